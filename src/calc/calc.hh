@@ -1,0 +1,2 @@
+// calc: the expression evaluator, in normal and message mode.
+#pragma once

@@ -1,0 +1,2 @@
+// display: the display-mode contract and the display modes.
+#pragma once

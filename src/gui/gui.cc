@@ -1,0 +1,90 @@
+#include "gui/gui.hh"
+
+#include "options/options.hh"
+#include "window/window.hh"
+
+static const GuiDriver *const guilist[] = {&guitermcap, &guivio, &guiopen, &guiscript, &guiquit};
+const std::span<const GuiDriver *const> allguis{guilist};
+
+const GuiDriver *chosengui = nullptr;
+const GuiDriver *gui = nullptr;
+
+// Wrapper state: the bell may ring once between re-armings, and guipoll
+// counts calls between real polls.
+static bool bellarmed = true;
+static long pollcounter = 0;
+
+void guimoveto(Window *win, int column, int row) {
+    gui->moveto(win->gw, column, row);
+    win->cursx = column;
+    win->cursy = row;
+}
+
+void guidraw(Window *win, char font, std::string_view text) {
+    gui->draw(win->gw, font, text);
+    win->cursx += static_cast<int>(text.size());
+}
+
+// The request must stay strictly inside the window: a scroll as large as the
+// rows below the cursor is refused and the caller redraws instead.
+bool guiscroll(Window *win, int quantity, bool notlast) {
+    const int magnitude = quantity < 0 ? -quantity : quantity;
+    if (!gui->scroll || magnitude >= win->rows - win->cursy)
+        return false;
+    return gui->scroll(win->gw, quantity, notlast);
+}
+
+bool guishift(Window *win, int quantity, int rows) {
+    const int magnitude = quantity < 0 ? -quantity : quantity;
+    if (!gui->shift || magnitude >= win->columns - win->cursx)
+        return false;
+    return gui->shift(win->gw, quantity, rows);
+}
+
+void guiclrtoeol(Window *win) {
+    if (win->cursx >= win->columns)
+        return;
+    if (gui->clrtoeol && gui->clrtoeol(win->gw))
+        return;
+    static constexpr std::string_view blanks = "          ";
+    gui->moveto(win->gw, win->cursx, win->cursy);
+    int left = win->columns - win->cursx;
+    for (; left > 10; left -= 10)
+        gui->draw(win->gw, 'n', blanks);
+    gui->draw(win->gw, 'n', blanks.substr(0, static_cast<std::size_t>(left)));
+    gui->moveto(win->gw, win->cursx, win->cursy);
+}
+
+void guireset() {
+    if (gui && gui->reset)
+        gui->reset();
+    for (Window *w = windows; w; w = w->next)
+        w->cursx = w->cursy = -1;
+}
+
+bool guipoll(bool reset) {
+    if (reset) {
+        pollcounter = 0;
+        return gui && gui->poll ? gui->poll(true) : false;
+    }
+    if (!gui || !gui->poll)
+        return false;
+    if (++pollcounter < o_num(og::pollfrequency))
+        return false;
+    pollcounter = 0;
+    if (!gui->poll(false))
+        return false;
+    msg(LEVEL_ERROR, "aborted");
+    return true;
+}
+
+void guibeep(Window *win) {
+    if (!win) {
+        bellarmed = true;
+        return;
+    }
+    if (gui && gui->beep && bellarmed) {
+        gui->beep(win->gw);
+        bellarmed = false;
+    }
+}

@@ -1,0 +1,2 @@
+// lp: printing and the printer drivers.
+#pragma once

@@ -1,0 +1,3 @@
+#include "main/main.hh"
+
+int main(int argc, char **argv) { mainrun(argc, argv); }

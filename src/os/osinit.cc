@@ -1,0 +1,2 @@
+#include "os/os.hh"
+void osinit(const char *) {}

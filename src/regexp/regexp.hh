@@ -1,0 +1,2 @@
+// regexp: regular expressions, searching and substitution.
+#pragma once

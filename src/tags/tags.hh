@@ -1,0 +1,2 @@
+// tags: tag records, tags files, restrictions, the tag stack and browsing.
+#pragma once

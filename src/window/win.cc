@@ -1,0 +1,4 @@
+#include "window/window.hh"
+
+Window *windows = nullptr;
+Window *windefault = nullptr;
