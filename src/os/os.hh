@@ -1,9 +1,19 @@
-// os: the only code that calls operating-system services: osinit, the raw
-// block I/O of the session file, directories, permissions, programs,
-// signals, sockets and the terminal.
+// os: the only code that calls operating-system services. The rest of the
+// program includes this header; the parts below are grouped by prefix.
+//
+//   osinit                       program directory, defaults of home and kovrapath
+//   blk*       (os_blk.hh)       raw block I/O of the session file
+//   dir*, wildcmp (os_dir.hh)    file names, directories, permissions, wildcards
+//   prg*       (os_prg.hh)       filters and shell commands through pipes
+//   osenv*     (os_env.hh)       environment and start-up directories
 #pragma once
 
 #include <string>
 
 // Finds the program's directory and sets the defaults of home and kovrapath.
 void osinit(const char *argv0);
+
+#include "os/os_blk.hh"
+#include "os/os_dir.hh"
+#include "os/os_env.hh"
+#include "os/os_prg.hh"

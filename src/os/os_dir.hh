@@ -1,0 +1,2 @@
+// Part of the os interface; include "os/os.hh".
+#pragma once
