@@ -1,6 +1,16 @@
+// Start-up: two passes over the command line, the fixed order in which the
+// layers come up, and shut-down with the exitcode option's status.
 #include "main/main.hh"
 
 #include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "buildinfo.hh"
+#include "gui/gui.hh"
+#include "message/message.hh"
+#include "options/options.hh"
+#include "os/os.hh"
 
 std::optional<std::string> initialcommand;
 std::optional<std::string> initialtag;
@@ -8,9 +18,297 @@ bool initialall = false;
 std::vector<std::string> arglist;
 int argnext = 0;
 
-void mainrun(int, char **) { std::exit(0); }
+namespace {
+
+// The three notice lines of -version, fixed when the program is built.
+constexpr const char *versionnotice[] = {
+    "Built from the kovra sources for " KOVRA_CREDIT,
+    "This version of kovra is intended to be used only by its developers",
+    "It comes with no warranty of any kind",
+};
+
+// Removes `count` arguments starting at `at`, keeping the terminating null.
+void dropargs(int &argc, char **argv, int at, int count) {
+    for (int i = at; i + count <= argc; ++i)
+        argv[i] = argv[i + count];
+    argc -= count;
+}
+
+[[noreturn]] void version() {
+    msg(LEVEL_INFO, "[s]kovra $1", o_text(og::version) ? o_text(og::version) : KOVRA_VERSION_TEXT);
+    for (const char *line : versionnotice)
+        msg(LEVEL_INFO, "[s]$1", line);
+    std::exit(0);
+}
+
+// The -G? listing, and after an unknown name the same listing behind the error.
+[[noreturn]] void listguis(const char *name) {
+    if (std::strcmp(name, "?") != 0)
+        msg(LEVEL_ERROR, "[s]invalid gui $1", name);
+    msg(LEVEL_INFO, "user interfaces:");
+    bool defaultshown = false;
+    for (const GuiDriver *g : allguis) {
+        switch (g->test()) {
+        case 0:
+            msg(LEVEL_INFO, "[ss]   -G ($1<<12) $2 \\(UNAVAILABLE\\)", g->name, g->description);
+            break;
+        case 2:
+            msg(LEVEL_INFO, "[ss]   -G ($1<<12) $2 \\(MAYBE\\)", g->name, g->description);
+            break;
+        default:
+            if (!defaultshown)
+                msg(LEVEL_INFO, "[ss]   -G ($1<<12) $2 \\(DEFAULT\\)", g->name, g->description);
+            else
+                msg(LEVEL_INFO, "[ss]   -G ($1<<12) $2", g->name, g->description);
+            defaultshown = true;
+            break;
+        }
+        if (g->usage)
+            g->usage();
+    }
+    std::exit(0);
+}
+
+// The flags of the second pass that take a value, with the message shown
+// when the value is missing.
+const char *valuemissing(char flag) {
+    switch (flag) {
+    case 'b': return "-b requires a block size for the session file";
+    case 'c': return "-c requires an initial command";
+    case 'f': return "-f requires the name of a session file";
+    case 'o': return "-o requires the name of a log file";
+    case 't': return "-t requires a tag name";
+    case 'w': return "-w requires a window size";
+    default: return nullptr;
+    }
+}
+
+void applyvalue(char flag, const char *value) {
+    switch (flag) {
+    case 'b': {
+        const long size = std::atol(value);
+        if (size != 512 && size != 1024 && size != 2048 && size != 4096 && size != 8192)
+            usage("bad -b blksize: should be 512, 1024, 2048, 4096, or 8192");
+        o_num(og::blksize) = size;
+        break;
+    }
+    case 'c': initialcommand = value; break;
+    case 'f': o_settext(og::session, value); break;
+    case 'o': msglog(value); break;
+    case 't': initialtag = value; break;
+    case 'w': break; // consumed; the scroll amount is the window's own option
+    default: break;
+    }
+}
+
+// Applies a flag letter without a value; false if the letter is no flag.
+bool applyflag(char flag) {
+    switch (flag) {
+    case 'a': initialall = true; return true;
+    case 'e': o_num(og::initialstate) = 'e'; return true;
+    case 'i': o_num(og::initialstate) = 'i'; return true;
+    case 'r': o_num(og::recovering) = 1; return true;
+    case 'R': o_num(og::defaultreadonly) = 1; return true;
+    case 's': return true; // the first pass chose the script interface
+    case 'S': o_num(og::safer) = 1; return true;
+    case 'V': return true; // counted by the first pass
+    case 'G': usage("only one \"-G gui\" is allowed");
+    default: return false;
+    }
+}
+
+} // namespace
+
+void usage(const char *message) {
+    static constexpr const char *lines[] = {
+        "Usage: kovra [flags] [files]...",
+        "Flags: -V          Verbose -- give more status information",
+        "       -a          Create a separate window for each file",
+        "       -r          Restart a session after a crash",
+        "       -R          Mark new buffers as \"readonly\"",
+        "       -e          Start in ex mode instead of vi mode",
+        "       -i          Start in input mode instead of vi mode",
+        "       -S          Set the \"safer\" option, for security",
+        "       -w lines    Set scroll amount to \"lines\"",
+        "       -f session  Use \"session\" as the session file",
+        "       -G gui      Use the \"gui\" user interface \\(see below\\)",
+        "       -c command  Execute \"command\" after loading first file",
+        "       -s          Read a script from stdin and execute it",
+        "       -t tag      Perform a tag search",
+        "       -o logfile  Send messages to logfile instead of stderr",
+        "       -b blksize  Use blocks of size \"blksize\"",
+        "       +command    Archaic form of \"-c command\" flag",
+        "       -           Archaic form of \"-s\" flag",
+    };
+    for (const char *line : lines)
+        msg(LEVEL_INFO, line);
+
+    // The interface names, marked by availability, in an 80-character area.
+    std::string names;
+    for (const GuiDriver *g : allguis) {
+        std::string item;
+        switch (g->test()) {
+        case 0: item = std::string("(") + g->name + ")"; break;
+        case 2: item = std::string(g->name) + "?"; break;
+        default: item = g->name; break;
+        }
+        if (names.size() + (names.empty() ? 0 : 1) + item.size() > 79)
+            break;
+        if (!names.empty())
+            names += ' ';
+        names += item;
+    }
+    msg(LEVEL_INFO, "[s]User interfaces: $1", names);
+    msg(LEVEL_INFO, "For more information about user interfaces, give the command 'kovra -G?'");
+    msg(LEVEL_INFO, "[s]Report bugs to $1", KOVRA_BUGS_ADDRESS);
+    if (message)
+        msg(LEVEL_INFO, message);
+    if (chosengui)
+        chosengui->term();
+    std::exit(0);
+}
+
+int choosegui(int argc, char **argv) {
+    for (int i = 1; i < argc; ++i) {
+        const char *arg = argv[i];
+        if (arg[0] != '-')
+            continue;
+        if (arg[1] == 'G') {
+            if (arg[2]) {
+                o_settext(og::gui, arg + 2);
+                dropargs(argc, argv, i, 1);
+            } else if (i + 1 < argc) {
+                o_settext(og::gui, argv[i + 1]);
+                dropargs(argc, argv, i, 2);
+            } else {
+                usage("-G requires a user interface name");
+            }
+            break;
+        }
+        if (arg[1] == 'V') {
+            for (const char *v = arg + 1; *v == 'V'; ++v)
+                ++o_num(og::verbose);
+        } else if (arg[1] == '\0' || arg[1] == 's') {
+            o_settext(og::gui, "script");
+            o_settext(og::kovrapath, std::nullopt);
+            optglob[og::kovrapath].flags |= OPT_HIDDEN;
+        } else if (!std::strcmp(arg, "-version") || !std::strcmp(arg, "--version") ||
+                   !std::strcmp(arg, "-v")) {
+            version();
+        } else if (!std::strcmp(arg, "-help") || !std::strcmp(arg, "--help") ||
+                   !std::strcmp(arg, "-?")) {
+            usage(nullptr);
+        }
+    }
+
+    const GuiDriver *chosen = nullptr;
+    if (const char *name = o_text(og::gui)) {
+        for (const GuiDriver *g : allguis)
+            if (!std::strcmp(g->name, name)) {
+                chosen = g;
+                break;
+            }
+        if (!chosen)
+            listguis(name);
+    } else {
+        const GuiDriver *maybe = nullptr;
+        for (const GuiDriver *g : allguis) {
+            const int t = g->test();
+            if (t == 1) {
+                chosen = g;
+                break;
+            }
+            if (t == 2 && !maybe)
+                maybe = g;
+        }
+        if (!chosen)
+            chosen = maybe;
+        if (!chosen) {
+            msg(LEVEL_ERROR, "no gui available");
+            std::exit(0);
+        }
+    }
+
+    argc = chosen->init(argc, argv);
+    if (argc <= 0)
+        std::exit(0);
+    chosengui = chosen;
+    return argc;
+}
+
+int parseflags(int argc, char **argv) {
+    o_settext(og::program, argv[0]);
+    for (int i = 1; i < argc;) {
+        const char *arg = argv[i];
+        if (arg[0] == '+') {
+            initialcommand = arg[1] ? arg + 1 : "$";
+            dropargs(argc, argv, i, 1);
+            continue;
+        }
+        if (arg[0] != '-') {
+            ++i;
+            continue;
+        }
+        if (arg[1] == '\0') { // "-": the script flag
+            dropargs(argc, argv, i, 1);
+            continue;
+        }
+        int consumed = 1;
+        bool filename = false;
+        for (const char *p = arg + 1; *p; ++p) {
+            if (const char *missing = valuemissing(*p)) {
+                if (p[1]) {
+                    applyvalue(*p, p + 1);
+                } else if (i + 1 < argc) {
+                    applyvalue(*p, argv[i + 1]);
+                    consumed = 2;
+                } else {
+                    usage(missing);
+                }
+                break;
+            }
+            if (!applyflag(*p)) {
+                if (p != arg + 1)
+                    usage(nullptr);
+                filename = true; // not a flag: the argument names a file
+                break;
+            }
+        }
+        if (filename)
+            ++i;
+        else
+            dropargs(argc, argv, i, consumed);
+    }
+    return argc;
+}
+
 void mainfirstcmd(Window *) {}
-void term() {}
-int choosegui(int argc, char **) { return argc; }
-int parseflags(int argc, char **) { return argc; }
-void usage(const char *) { std::exit(0); }
+
+void term() {
+    if (gui)
+        gui->term();
+    gui = nullptr;
+    msgflush();
+}
+
+void mainrun(int argc, char **argv) {
+    osinit(argv[0]);
+    // OPTGLOBINIT
+    argc = choosegui(argc, argv);
+    argc = parseflags(argc, argv);
+
+    gui = chosengui;
+    o_settext(og::gui, gui->name);
+
+    int first = 1;
+    if (first < argc && !std::strcmp(argv[first], "--"))
+        ++first;
+    arglist.assign(argv + first, argv + argc);
+    argnext = 0;
+
+    gui->loop();
+    gui->term();
+    gui = nullptr;
+    msgflush();
+    std::exit(static_cast<int>(o_num(og::exitcode)));
+}

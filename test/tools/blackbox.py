@@ -18,7 +18,9 @@ Directory form:
 File form: header lines "args: ...", "env: NAME=VALUE", "skip-unless: ...",
 then sections introduced by "--- NAME" (stdin, stdout, stderr, status,
 check, absent, in/FILE, expect/FILE, home/FILE). "--- NAME noeol" drops the
-section's final newline. A missing stdout or stderr must be empty, a missing
+section's final newline. A line "<<< FILE" inside a section stands for the
+contents of FILE, relative to the case file (shared expected texts). A
+missing stdout or stderr must be empty, a missing
 status must be 0; "--- stdout any" leaves it unchecked.
 
 Each run has a fresh temporary directory as its working directory, with HOME
@@ -128,7 +130,14 @@ def read_file(path):
         while i < len(lines) and not lines[i].startswith(b"--- "):
             body.append(lines[i])
             i += 1
-        data = b"".join(l + b"\n" for l in body)
+        data = b""
+        for l in body:
+            if l.startswith(b"<<< "):
+                inc = os.path.join(os.path.dirname(path), l[4:].decode().strip())
+                with open(inc, "rb") as f:
+                    data += f.read()
+            else:
+                data += l + b"\n"
         name = header[0]
         flags = header[1:]
         if "noeol" in flags and data.endswith(b"\n"):

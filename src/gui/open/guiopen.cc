@@ -2,8 +2,24 @@
 #include "gui/gui.hh"
 
 namespace {
-int linetest() { return 0; }
-int lineinit(int argc, char **) { return argc; }
+
+// Set when the command line holds a first command ("+..." or "-c..."): the
+// quit interface then reports nothing of its own.
+bool anycmd = false;
+
+// The open interface needs the terminal layer, which is not built yet.
+int opentest() { return 0; }
+int scripttest() { return 1; }
+
+int scriptinit(int argc, char **argv) {
+    for (int i = 1; i < argc; ++i)
+        if (argv[i][0] == '+' || (argv[i][0] == '-' && argv[i][1] == 'c')) {
+            anycmd = true;
+            break;
+        }
+    return argc;
+}
+int lineinit(int argc, char **argv) { return scriptinit(argc, argv); }
 void lineloop() {}
 void lineterm() {}
 bool linecreategw(std::string_view, std::string_view) { return false; }
@@ -16,7 +32,7 @@ constinit const GuiDriver guiopen = {
     .exmodeonly = false, .scrollsblank = true, .trimclear = false,
     .scrollslastrow = true, .shiftmanyrows = false, .movecost = 3,
     .winoptcount = 0, .winoptdescs = nullptr,
-    .test = linetest, .init = lineinit, .loop = lineloop, .term = lineterm,
+    .test = opentest, .init = lineinit, .loop = lineloop, .term = lineterm,
     .creategw = linecreategw, .destroygw = linedestroygw,
 };
 constinit const GuiDriver guiscript = {
@@ -25,7 +41,7 @@ constinit const GuiDriver guiscript = {
     .exmodeonly = true, .scrollsblank = true, .trimclear = false,
     .scrollslastrow = true, .shiftmanyrows = false, .movecost = 0,
     .winoptcount = 0, .winoptdescs = nullptr,
-    .test = linetest, .init = lineinit, .loop = lineloop, .term = lineterm,
+    .test = scripttest, .init = scriptinit, .loop = lineloop, .term = lineterm,
     .creategw = linecreategw, .destroygw = linedestroygw,
 };
 constinit const GuiDriver guiquit = {
@@ -34,6 +50,6 @@ constinit const GuiDriver guiquit = {
     .exmodeonly = true, .scrollsblank = true, .trimclear = false,
     .scrollslastrow = true, .shiftmanyrows = false, .movecost = 3,
     .winoptcount = 0, .winoptdescs = nullptr,
-    .test = linetest, .init = lineinit, .loop = lineloop, .term = lineterm,
+    .test = scripttest, .init = scriptinit, .loop = lineloop, .term = lineterm,
     .creategw = linecreategw, .destroygw = linedestroygw,
 };

@@ -1,0 +1,4 @@
+args: -G
+--- stdout
+<<< usage.txt
+-G requires a user interface name

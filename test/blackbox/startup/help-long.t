@@ -1,0 +1,3 @@
+args: --help
+--- stdout
+<<< usage.txt

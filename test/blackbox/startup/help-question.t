@@ -1,0 +1,3 @@
+args: '-?'
+--- stdout
+<<< usage.txt

@@ -1,0 +1,5 @@
+args: -G nosuch file
+--- stderr
+invalid gui nosuch
+--- stdout
+<<< guis.txt

@@ -1,0 +1,3 @@
+args: -G '?'
+--- stdout
+<<< guis.txt

@@ -1,0 +1,4 @@
+args: -G quit -c
+--- stdout
+<<< usage.txt
+-c requires an initial command

@@ -1,0 +1,4 @@
+args: -G quit -t
+--- stdout
+<<< usage.txt
+-t requires a tag name

@@ -1,0 +1,4 @@
+args: -G quit -w
+--- stdout
+<<< usage.txt
+-w requires a window size

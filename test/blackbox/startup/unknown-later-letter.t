@@ -1,0 +1,3 @@
+args: -G quit -ax
+--- stdout
+<<< usage.txt
