@@ -3,7 +3,10 @@
 //   optinsert, optdelete, optfree       manage the groups on the list
 //   optval, optgetstr, optputstr        find and convert one option by name
 //   optset                              the "set" command's argument syntax
-//   optsave, optsetdflt, optcomplete    saving, default capture, completion
+//   optsavetext, optsetdflt             saving changed options, default capture
+//   optcomplete                         option-name completion
+//   optexplicit                         was an option set explicitly
+//   optwinhooks                         what the window layer plugs in
 //   optglobinit, optprevfile            the global table (global, lp, user)
 //   optnstring, optsstring, opt1string  converters for descriptor tables
 //   optisnumber, optisstring, optisoneof
@@ -58,10 +61,10 @@ struct OptionDesc {
 
 // One group on the option list; the group inserted last is searched first.
 struct OptionGroup {
-    OptionGroup *next;        // the group inserted before this one
-    std::string name;         // "global", "buf", "win", "lp", ...
-    std::span<const OptionDesc> descs;
-    std::span<OptionValue> values;
+    OptionGroup *next;                 // the group inserted before this one
+    std::string name;                  // "global", "buf", "win", "lp", ...
+    std::span<const OptionDesc> descs; // the group's descriptors
+    std::span<OptionValue> values;     // their value cells, one per descriptor
 };
 
 // Positions in optglob: other modules read and write global options directly
@@ -174,6 +177,9 @@ static_assert(count == 10, "the lp group has 10 options");
 extern OptionValue optglob[og::count];
 extern OptionValue lpval[olp::count];
 extern OptionValue optuser[26];
+extern const OptionDesc ogdesc[og::count];  // descriptors of optglob
+extern const OptionDesc lpdesc[olp::count]; // descriptors of lpval
+extern const OptionDesc userdesc[26];       // descriptors of optuser, "a" to "z"
 
 // Typed access to a global option by its index.
 inline long &o_num(unsigned i) { return optglob[i].value; }
@@ -186,9 +192,12 @@ inline const char *o_text(unsigned i) {
 // Replaces the text of a global text option (nullopt clears it).
 void o_settext(unsigned i, std::optional<std::string_view> text);
 
+// Adds a group at the front of the list: it is searched first.
 void optinsert(std::string_view name, std::span<const OptionDesc> descs,
                std::span<OptionValue> values);
+// Removes the first group whose value cells are `values` (the arrays stay).
 void optdelete(std::span<OptionValue> values);
+// Drops the texts of the values flagged OPT_ALLOCATED; flags stay.
 void optfree(std::span<OptionValue> values);
 
 std::string optnstring(const OptionDesc &desc, const OptionValue &val);
@@ -198,14 +207,47 @@ int optisnumber(const OptionDesc &desc, OptionValue &val, std::string_view text)
 int optisstring(const OptionDesc &desc, OptionValue &val, std::string_view text);
 int optisoneof(const OptionDesc &desc, OptionValue &val, std::string_view text);
 
+// The first option whose long or short name is `name`, or nullptr.
 OptionValue *optval(std::string_view name);
-// The value as text, or nullopt when there is no such option.
+// The value as text, or nullopt when there is no such option; a boolean
+// gives the current text of the "true" or "false" option.
 std::optional<std::string> optgetstr(std::string_view name, const OptionDesc **desc = nullptr);
+// Stores a value given as text (the let command); false when refused or failed.
 [[nodiscard]] bool optputstr(std::string_view name, std::string_view text, bool bang);
+// The set command: `out` receives the text to show, never more than
+// `outsize` bytes ("too big!" otherwise); false when some item failed.
 [[nodiscard]] bool optset(bool bang, std::string_view args, std::string &out, std::size_t outsize);
+// "set" lines for every changed option that may be saved, for mkexrc.
+std::string optsavetext();
+// Appends optsavetext() to the end of a buffer; defined with the buffer layer.
 void optsave(Buffer *buf);
+// Captures the current values as the defaults that set and saving compare to.
 void optsetdflt();
-std::string optcomplete(Window *win, std::string_view line, std::size_t cursor);
+// Completion of the option name (or "name=" value) that ends at `cursor` in
+// an ex command line: the text to insert (a tab: no completion possible).
+// When several names match and nothing can be added, the result is empty
+// and `shown`, when given, receives the matching names separated by blanks,
+// for the caller to show on the window's command line.
+std::string optcomplete(std::string_view line, std::size_t cursor, std::string *shown = nullptr);
 
+// An option counts as set explicitly while it is flagged OPT_CHANGED: set by
+// name since the defaults were captured, to a value differing from them (and
+// anything set by name before the capture). The message layer leaves
+// "exitcode" alone on errors when this is true.
+inline bool optexplicit(const OptionValue &val) { return (val.flags & OPT_CHANGED) != 0; }
+
+// What the option layer needs from the window layer, which fills these in
+// when it starts; an empty slot means there are no windows.
+struct OptWindowHooks {
+    int (*columns)();            // the default window's column count
+    void (*mark)(uint16_t what); // OPT_REFORMAT: every window reformats its image;
+                                 // OPT_REDRAW: every window not yet marked redraws
+};
+extern OptWindowHooks optwinhooks;
+
+// Sets the global, lp and user defaults, reads the environment and inserts
+// the three groups; "home" and "kovrapath" keep what osinit left unless the
+// environment replaces them. Calling it again restores the same state.
 void optglobinit();
+// Records the alternate file and its line; a null name changes nothing.
 void optprevfile(const char *name, long line);
