@@ -6,6 +6,8 @@
 //   dir*, wildcmp (os_dir.hh)    file names, directories, permissions, wildcards
 //   prg*       (os_prg.hh)       filters and shell commands through pipes
 //   osenv*     (os_env.hh)       environment and start-up directories
+//   sig*       (os_sig.hh)       the editor's own signal dispositions
+//   txt*       (os_txt.hh)       one local file, written as a transaction
 #pragma once
 
 #include <string>
@@ -17,3 +19,5 @@ void osinit(const char *argv0);
 #include "os/os_dir.hh"
 #include "os/os_env.hh"
 #include "os/os_prg.hh"
+#include "os/os_sig.hh"
+#include "os/os_txt.hh"
