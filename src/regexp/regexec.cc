@@ -1,0 +1,121 @@
+// The matcher's entry points: over buffer text through scans, and over a string.
+#include "regexp/regexp.hh"
+
+#include "buffer/buffer.hh"
+#include "regexp/regexp_int.hh"
+#include "session/session.hh"
+
+bool reginterrupted = false;
+
+RegMemo &regmemo() {
+    static RegMemo memo;
+    return memo;
+}
+
+namespace {
+
+// A cursor over buffer text: a scan of its own, plus the offset, which stays
+// known when the scan pointer has run off the end of the text.
+class RegScanCursor {
+public:
+    RegScanCursor(Buffer *buf, long offset) : buf_(buf), pos_(offset) {
+        const Mark m{nullptr, buf, offset};
+        scanalloc(&cp_, &m);
+    }
+    // Duplicates `o`, which must be the newest scan.
+    RegScanCursor(RegScanCursor &o) : buf_(o.buf_), pos_(o.pos_) { scandup(&cp_, &o.cp_); }
+    RegScanCursor(const RegScanCursor &) = delete;
+    RegScanCursor &operator=(const RegScanCursor &) = delete;
+    ~RegScanCursor() { scanfree(&cp_); }
+
+    int ch() const { return cp_ ? static_cast<unsigned char>(*cp_) : -1; }
+    int before() {
+        if (pos_ == 0)
+            return -1;
+        if (!cp_) {
+            const Mark m{nullptr, buf_, pos_ - 1};
+            return scanchar(&m);
+        }
+        const int c = static_cast<unsigned char>(*scanprev(&cp_));
+        scannext(&cp_);
+        return c;
+    }
+    void next() {
+        ++pos_;
+        if (cp_)
+            scannext(&cp_);
+    }
+    void prev() {
+        --pos_;
+        if (cp_)
+            scanprev(&cp_);
+        else
+            seek(pos_);
+    }
+    void seek(long o) {
+        pos_ = o;
+        const Mark m{nullptr, buf_, o};
+        scanseek(&cp_, &m);
+    }
+    long off() const { return pos_; }
+
+private:
+    Buffer *buf_;
+    long pos_;
+    const char *cp_ = nullptr;
+};
+
+// Characters from the cursor to the newline (or end), and sets nextline.
+template <class Cur>
+long linelength(Regexp &re, Cur &from, long textend) {
+    Cur c(from);
+    long n = 0;
+    for (int ch = c.ch(); ch >= 0 && ch != '\n'; ch = c.ch()) {
+        c.next();
+        ++n;
+    }
+    re.nextline = c.ch() == '\n' ? c.off() + 1 : textend;
+    return n;
+}
+
+template <class Cur>
+int run(Regexp &re, Cur &base, long textend, bool bol, Buffer *buf) {
+    const long len = linelength(re, base, textend);
+    RegMemo &memo = regmemo();
+    memo.reset(re.program.size());
+    reginterrupted = false;
+    re.leave = -1;
+    RegMatcher<Cur> m(re, memo);
+    if (!m.line(base, len, bol))
+        return 0;
+    re.buffer = buf;
+    if (re.leave == -1)
+        re.leave = re.substart[0];
+    return 1;
+}
+
+} // namespace
+
+int regexec(Regexp &re, const Mark &start, bool bol) {
+    RegScanCursor base(start.buffer, start.offset);
+    return run(re, base, b_num(start.buffer, ob::bufchars), bol, start.buffer);
+}
+
+int regexectext(Regexp &re, std::string_view text, long start, bool bol) {
+    RegStrCursor base(text, start);
+    return run(re, base, static_cast<long>(text.size()), bol, nullptr);
+}
+
+bool regwordat(Mark *cursor, std::string &word) {
+    if (!cursor || !cursor->buffer) {
+        regerror("cursor not on word");
+        return false;
+    }
+    const Mark *start = wordatcursor(*cursor);
+    if (!start) {
+        regerror("cursor not on word");
+        return false;
+    }
+    word = buftext(*start, *cursor);
+    return true;
+}
