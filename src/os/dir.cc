@@ -145,6 +145,11 @@ DirPerm dirperm(std::string_view name) {
     return DIRPERM_READWRITE;
 }
 
+bool dirisdir(std::string_view name) {
+    struct stat st;
+    return stat(std::string(name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 std::string dircwd() {
     std::unique_ptr<char, decltype(&std::free)> cwd(getcwd(nullptr, 0), &std::free);
     return cwd ? std::string(cwd.get()) : std::string(".");

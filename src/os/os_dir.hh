@@ -4,7 +4,7 @@
 //   dirscheme                   the protocol of a URL, or nothing for a local name
 //   diriswild, wildcmp          wildcard patterns
 //   dirfirst, dirnext           the names matching a pattern, one directory search
-//   dirperm                     what can be done with a file (DIRPERM_* codes)
+//   dirperm, dirisdir           what can be done with a file (DIRPERM_* codes)
 //   dircwd, dirchdir            the current directory
 #pragma once
 
@@ -55,6 +55,8 @@ std::string dirfirst(std::string_view pattern, bool partial);
 std::optional<std::string> dirnext();
 
 [[nodiscard]] DirPerm dirperm(std::string_view name);
+// True if name is a directory (or a symbolic link to one).
+bool dirisdir(std::string_view name);
 
 // The current directory, or "." when it cannot be found.
 std::string dircwd();

@@ -1,6 +1,8 @@
 // Part of the os interface; include "os/os.hh".
 //
 //   txtopen, txtread, txtwrite, txtclose, txtcancel    one local file at a time
+//   txtstdio                                           the standard input or output instead
+//   txtpeek                                            the first bytes of some other file
 //
 // Writing a file is a transaction. Writing over an existing plain file first
 // copies its old text to a private backup (mode 0600 in the `directory`
@@ -13,7 +15,9 @@
 // the file back to its old length. Devices and FIFOs are written directly.
 #pragma once
 
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 // What txtopen does: read, write (create or overwrite) or append.
@@ -23,6 +27,12 @@ enum class TxtMode { read, write, append };
 // failure has already been reported (the backup could not be made).
 // `binary` makes no difference on this system.
 [[nodiscard]] int txtopen(std::string_view name, TxtMode mode, bool binary);
+// Makes the standard input (read) or output (write, append) the open file;
+// txtclose leaves the stream itself open.
+void txtstdio(TxtMode mode);
+// Up to size bytes from the start of name, without disturbing the open file;
+// nullopt when it cannot be read.
+std::optional<std::string> txtpeek(std::string_view name, std::size_t size);
 // The number of bytes read, 0 at the end, -1 on error.
 long txtread(std::span<char> buf);
 // The number of bytes written; short after an error, which txtclose undoes.

@@ -45,6 +45,7 @@ struct TxtFile {
     off_t oldsize = 0;      // length before writing
     off_t written = 0;      // bytes written since opening
     int writeerr = 0;       // errno of the first failed write; 0 when none
+    bool borrowed = false;  // fd is a standard stream, left open by txtclose
 };
 
 TxtFile txt;
@@ -139,6 +140,9 @@ void rollback() {
 }
 
 void forget() {
+    if (txt.borrowed)
+        (void)txt.fd.release();
+    txt.borrowed = false;
     txt.fd.reset();
     txt.backup.reset();
     txt.backupname.clear();
@@ -199,6 +203,34 @@ int txtopen(std::string_view name, TxtMode mode, bool) {
     }
     txt.undo = Undo::restore;
     return 0;
+}
+
+void txtstdio(TxtMode mode) {
+    forget();
+    txt.name = mode == TxtMode::read ? "standard input" : "standard output";
+    txt.mode = mode;
+    txt.fd.reset(mode == TxtMode::read ? STDIN_FILENO : STDOUT_FILENO);
+    txt.borrowed = true;
+}
+
+std::optional<std::string> txtpeek(std::string_view name, std::size_t size) {
+    Fd fd(open(std::string(name).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!fd)
+        return std::nullopt;
+    std::string head(size, '\0');
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t n = read(fd.get(), head.data() + got, size - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    head.resize(got);
+    return head;
 }
 
 long txtread(std::span<char> buf) {

@@ -15,6 +15,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Messages go to the standard output or error, by level and interface.
+void capture() {
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+}
+
+// Everything the message layer printed since capture().
+std::string captured() {
+    std::string out = testing::internal::GetCapturedStdout();
+    return out + testing::internal::GetCapturedStderr();
+}
+
 std::string readall() {
     std::string out;
     char buf[4096];
@@ -113,17 +125,17 @@ TEST_F(Prg, CommandReachesTheShellUnchanged) {
 
 TEST_F(Prg, MissingShell) {
     o_settext(og::shell, (dir / "nosh").string());
-    testing::internal::CaptureStderr();
+    capture();
     EXPECT_FALSE(prgopen("true", false, true));
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("can't spawn"), std::string::npos);
+    EXPECT_NE(captured().find("can't spawn"), std::string::npos);
     EXPECT_EQ(prgclose(), -1);
 }
 
 TEST_F(Prg, MissingTemporaryDirectory) {
     o_settext(og::directory, (dir / "gone").string());
-    testing::internal::CaptureStderr();
+    capture();
     EXPECT_FALSE(prgopen("cat", true, true));
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("can't make temporary file"),
+    EXPECT_NE(captured().find("can't make temporary file"),
               std::string::npos);
 }
 
