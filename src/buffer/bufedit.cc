@@ -1,0 +1,221 @@
+// Editing, undo and redo: every change of text goes through bufreplace or
+// bufpaste, which take an undo version before the first change of each user
+// action. A version is a duplicate header and chain sharing the text blocks.
+#include <algorithm>
+#include <cassert>
+
+#include "buffer/buffer.hh"
+#include "buffer/buffer_int.hh"
+
+namespace {
+
+// A version of the buffer's current state, its storage a fresh duplicate.
+UndoVersion *takeversion(Buffer *buf) {
+    auto *v = new UndoVersion{};
+    v->cursor = buf->willdocursor;
+    v->lines = b_num(buf, ob::buflines);
+    v->chars = b_num(buf, ob::bufchars);
+    for (int i = 0; i < 26; ++i) {
+        const Mark *m = namedmark[i];
+        v->namedmarks[i] = m && m->buffer == buf ? m->offset : -1;
+    }
+    v->headblk = lowdup(buf->headblk);
+    return v;
+}
+
+void freelist(UndoVersion *&list) {
+    while (UndoVersion *v = list) {
+        list = v->next;
+        undofree(v);
+    }
+}
+
+// Keeps the newest max(undolevels, 1) undo versions.
+void trim(Buffer *buf) {
+    const long keep = std::max(b_num(buf, ob::undolevels), 1L);
+    UndoVersion **p = &buf->undo;
+    for (long n = 0; *p && n < keep; ++n)
+        p = &(*p)->next;
+    freelist(*p);
+}
+
+void changed(Buffer *buf) {
+    if (!b_bool(buf, ob::internal))
+        b_num(buf, ob::modified) = 1;
+    ++buf->changes;
+}
+
+void assertnoscan([[maybe_unused]] const Buffer *buf) {
+#ifndef NDEBUG
+    assert(scanlive(buf) == 0 && "a scan of the buffer is alive across an edit");
+#endif
+}
+
+} // namespace
+
+void undofree(UndoVersion *v) {
+    lowfree(v->headblk);
+    delete v;
+}
+
+void undofreeall(Buffer *buf) {
+    freelist(buf->undo);
+    freelist(buf->redo);
+    freelist(buf->undoline);
+    buf->undolineno = 0;
+}
+
+void bufdo(Buffer *buf, bool wipe) {
+    if (b_bool(buf, ob::internal))
+        return;
+    UndoVersion *v = takeversion(buf);
+    buf->undocursor = v->cursor;
+    v->next = buf->undo;
+    buf->undo = v;
+
+    long line = 1;
+    (void)lowoffset(v->headblk, buf->willdocursor, nullptr, nullptr, nullptr, &line);
+    if (line != buf->undolineno) {
+        freelist(buf->undoline);
+        buf->undoline = takeversion(buf);
+        buf->undolineno = line;
+    }
+    if (wipe)
+        freelist(buf->redo);
+    trim(buf);
+    if (eventcounter > 2)
+        sessync();
+}
+
+void bufwilldo(const Mark &mark, bool takeversion) {
+    Buffer *buf = mark.buffer;
+    if (takeversion && buf->willdoevent != eventcounter) {
+        buf->willdo = true;
+        buf->willdoevent = eventcounter;
+    }
+    buf->willdocursor = mark.offset;
+}
+
+void bufreplace(const Mark &from, const Mark &to, const char *text, long length) {
+    const Mark f = from, t = to; // the callers' marks may be on the list
+    Buffer *buf = f.buffer;
+    assertnoscan(buf);
+    if (f.offset == t.offset && length == 0)
+        return;
+    if (buf->willdo) {
+        bufdo(buf, true);
+        buf->willdo = false;
+    }
+    long lines;
+    if (f.offset == t.offset)
+        lines = lowinsert(buf->headblk, f.offset, text, length);
+    else if (length == 0)
+        lines = lowdelete(buf->headblk, f.offset, t.offset);
+    else
+        lines = lowreplace(buf->headblk, f.offset, t.offset, text, length);
+    const long delta = length - (t.offset - f.offset);
+    b_num(buf, ob::buflines) += lines;
+    b_num(buf, ob::bufchars) += delta;
+    changed(buf);
+    if (bufhooks.muadjust)
+        bufhooks.muadjust(f, t, delta);
+    markadjust(f, t, delta);
+}
+
+void bufpaste(const Mark &dest, const Mark &from, const Mark &to) {
+    const Mark d = dest, f = from, t = to;
+    Buffer *buf = d.buffer;
+    assertnoscan(buf);
+    if (t.offset <= f.offset)
+        return;
+    if (buf->willdo) {
+        bufdo(buf, true);
+        buf->willdo = false;
+    }
+    const long lines = lowpaste(buf->headblk, d.offset, f.buffer->headblk, f.offset, t.offset);
+    const long delta = t.offset - f.offset;
+    b_num(buf, ob::buflines) += lines;
+    b_num(buf, ob::bufchars) += delta;
+    changed(buf);
+    if (bufhooks.muadjust)
+        bufhooks.muadjust(d, d, delta);
+    markadjust(d, d, delta);
+}
+
+long bufundo(const Mark &cursor, long n) {
+    Buffer *buf = cursor.buffer;
+    assertnoscan(buf);
+    UndoVersion *ver = nullptr;
+    if (n == 0) {
+        ver = buf->undoline;
+    } else if (b_num(buf, ob::undolevels) == 0) {
+        if (buf->redo)
+            ver = buf->redo, n = -1;
+        else
+            ver = buf->undo, n = 1;
+    } else {
+        ver = n > 0 ? buf->undo : buf->redo;
+        for (long i = std::abs(n); ver && i > 1; --i)
+            ver = ver->next;
+    }
+    if (!ver)
+        return -1;
+
+    // Save the current state so that this step can be reversed.
+    const long levels = b_num(buf, ob::undolevels);
+    b_num(buf, ob::undolevels) = std::max(levels + 1, 2L);
+    buf->willdocursor = ver->cursor;
+    if (n == 0) {
+        // The line version leaves its slot first, so that the bookkeeping of
+        // bufdo cannot free it; a line version bufdo takes now is dropped.
+        buf->undoline = nullptr;
+        bufdo(buf, false);
+        freelist(buf->undoline);
+        buf->undolineno = 0;
+    } else {
+        bufdo(buf, false);
+        UndoVersion *&from = n > 0 ? buf->undo : buf->redo;
+        UndoVersion *&onto = n > 0 ? buf->redo : buf->undo;
+        while (from != ver) {
+            UndoVersion *v = from;
+            from = v->next;
+            v->next = onto;
+            onto = v;
+        }
+        from = ver->next;
+    }
+    buf->willdo = false;
+    buf->willdoevent = eventcounter;
+
+    const long oldchars = b_num(buf, ob::bufchars);
+    lowfree(buf->headblk);
+    buf->headblk = ver->headblk;
+    buf->undocursor = ver->cursor;
+    b_num(buf, ob::buflines) = ver->lines;
+    b_num(buf, ob::bufchars) = ver->chars;
+    changed(buf);
+
+    const long d = ver->chars - oldchars;
+    const Mark at = markat(buf, ver->cursor);
+    if (d < 0)
+        markadjust(at, markat(buf, ver->cursor - d), d);
+    else if (d > 0)
+        markadjust(at, at, d);
+
+    for (int i = 0; i < 26; ++i) {
+        if (ver->namedmarks[i] == -1 || (namedmark[i] && namedmark[i]->buffer != buf))
+            continue;
+        markfree(namedmark[i]);
+        namedmark[i] = markalloc(buf, ver->namedmarks[i]);
+    }
+    if (bufhooks.muadjust)
+        bufhooks.muadjust(markat(buf, 0), markat(buf, ver->chars), 0);
+    const long newcursor = ver->cursor;
+    delete ver;
+
+    b_num(buf, ob::undolevels) = levels;
+    trim(buf);
+    if (b_num(buf, ob::bufchars) == 0)
+        return 0;
+    return std::min(newcursor, b_num(buf, ob::bufchars) - 1);
+}

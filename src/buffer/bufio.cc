@@ -1,0 +1,304 @@
+// Loading and saving: moving text between buffers and files through the I/O
+// layer, the file-event scripts, and the decision whether a buffer may go.
+#include <array>
+#include <string>
+
+#include "buffer/buffer.hh"
+#include "buffer/buffer_int.hh"
+#include "ex/ex.hh"
+#include "gui/gui.hh"
+#include "io/io.hh"
+#include "os/os.hh"
+
+namespace {
+
+constexpr long READPIECE = 4096; // characters read per insertion
+
+// Runs one of the file-event scripts, if it exists, with buf's options as
+// the "buf" group; false when the script failed.
+bool eventscript(const char *script, Buffer *buf) {
+    Buffer *sb = buffind(script);
+    if (!sb || b_num(sb, ob::bufchars) == 0)
+        return true;
+    Buffer *was = bufdefault;
+    bufoptions(buf);
+    Mark top = markat(sb, 0), bottom = markat(sb, b_num(sb, ob::bufchars));
+    Window *win = bufhooks.defaultwin ? bufhooks.defaultwin() : nullptr;
+    const CommandResult r = experform(win, &top, &bottom);
+    bufoptions(was);
+    return r == CMD_DONE;
+}
+
+long countlines(const Mark &from, const Mark &to) {
+    long lines = 0;
+    Scan scan(&from);
+    for (long o = from.offset; o < to.offset && scan.get();) {
+        const long n = std::min(scan.right(), to.offset - o);
+        for (const char *p = scan.get(), *e = p + n; p < e; ++p)
+            lines += *p == '\n';
+        o += n;
+        const Mark next = markat(from.buffer, o);
+        if (o < to.offset)
+            scan.seek(&next);
+    }
+    return lines;
+}
+
+// The named marks into buf are put back where the newest version recorded
+// them; one recorded at or past the new end is freed.
+void restorenamed(Buffer *buf) {
+    const UndoVersion *v = buf->undo;
+    if (!v)
+        return;
+    for (int i = 0; i < 26; ++i) {
+        Mark *m = namedmark[i];
+        if (v->namedmarks[i] == -1 || !m || m->buffer != buf)
+            continue;
+        if (v->namedmarks[i] >= b_num(buf, ob::bufchars))
+            markfree(m);
+        else
+            m->offset = v->namedmarks[i];
+    }
+}
+
+} // namespace
+
+Buffer *bufload(const char *bufname, const char *filename, bool reload) {
+    Buffer *buf = bufalloc(bufname ? bufname : filename, 0, bufname != nullptr);
+    if (b_num(buf, ob::bufchars) > 0) {
+        if (!reload)
+            return buf;
+        const long cursor = bufhooks.defaultcursor ? bufhooks.defaultcursor(buf) : -1;
+        bufwilldo(markat(buf, cursor >= 0 ? cursor : 0), true);
+        bufreplace(markat(buf, 0), markat(buf, b_num(buf, ob::bufchars)), nullptr, 0);
+    }
+    b_settext(buf, ob::filename, filename);
+    b_num(buf, ob::edited) = 1;
+    b_num(buf, ob::readonly) = o_bool(og::defaultreadonly);
+    b_num(buf, ob::newfile) = 0;
+    switch (dirperm(filename)) {
+    case DIRPERM_NEW: b_num(buf, ob::newfile) = 1; break;
+    case DIRPERM_READWRITE: break;
+    case DIRPERM_INVALID:
+    case DIRPERM_BADPATH:
+    case DIRPERM_NOTFILE:
+    case DIRPERM_UNREADABLE:
+    case DIRPERM_READONLY: b_num(buf, ob::readonly) = 1; break;
+    }
+    const bool internal = b_bool(buf, ob::internal);
+    if (!internal && !eventscript("Kovra before reading", buf))
+        return buf;
+    if (b_bool(buf, ob::newfile)) {
+        msg(bufmsgtype, "[sdd]$1 [NEW FILE]", filename, 0, 0);
+    } else {
+        Mark start = markat(buf, 0);
+        if (!bufread(start, filename)) {
+            b_num(buf, ob::edited) = 0;
+            return buf;
+        }
+    }
+    const long chars = b_num(buf, ob::bufchars);
+    if (chars > 0 && bufchar(buf, chars - 1) != '\n') {
+        const Mark end = markat(buf, chars);
+        bufreplace(end, end, "\n", 1);
+        b_num(buf, ob::partiallastline) = 1;
+    } else {
+        b_num(buf, ob::partiallastline) = 0;
+    }
+    b_num(buf, ob::modified) = 0;
+    b_num(buf, ob::errlines) = b_num(buf, ob::buflines);
+    restorenamed(buf);
+    if (!internal)
+        (void)eventscript("Kovra after reading", buf);
+    if (bufhooks.tagbuild)
+        bufhooks.tagbuild(buf);
+    buf->willdocursor = 0;
+    return buf;
+}
+
+// Names reach the I/O layer as files, whatever their first character: only
+// the filter commands' own argument (bufwrite's "!") runs a program.
+bool bufread(Mark &mark, const char *filename) {
+    Buffer *buf = mark.buffer;
+    const bool announce = b_num(buf, ob::bufchars) == 0 &&
+                          (o_num(og::verbose) != 0 || !b_bool(buf, ob::internal));
+    if (!ioopen(filename, 'r', false, false, b_letter(buf, ob::readeol), IoBang::file))
+        return false;
+    if (announce)
+        msg(LEVEL_PROGRESS, "[s]reading $1", filename);
+    const long oldlines = b_num(buf, ob::buflines);
+    std::array<char, READPIECE> piece;
+    for (;;) {
+        if (guipoll(false)) {
+            iocancel();
+            return false;
+        }
+        const long got = ioread(piece);
+        if (got < 0) {
+            // A read error is not an end of file: a buffer that silently
+            // holds only part of its file would later overwrite the rest.
+            iocancel();
+            return false;
+        }
+        if (got == 0)
+            break;
+        bufreplace(mark, mark, piece.data(), got);
+        mark.offset += got;
+    }
+    if (!ioclose())
+        return false;
+    if (announce)
+        msg(bufmsgtype, "[sdd]read $1, $2 lines, $3 chars", filename, b_num(buf, ob::buflines),
+            b_num(buf, ob::bufchars));
+    else if (!b_bool(buf, ob::internal))
+        msg(bufmsgtype, "[d]read $1 lines", b_num(buf, ob::buflines) - oldlines);
+    return true;
+}
+
+Buffer *bufpath(const char *path, const char *filename, const char *bufname) {
+    for (Buffer *b = kovra_buffers; b; b = b->next)
+        if (std::string_view(b_name(b)) == bufname)
+            return b;
+    std::string bufdir;
+    if (bufdefault && b_text(bufdefault, ob::filename))
+        bufdir = dirdir(b_text(bufdefault, ob::filename));
+    const std::optional<std::string> found =
+        iopath(path ? std::optional<std::string_view>(path) : std::nullopt, filename, false, bufdir);
+    if (!found)
+        return nullptr;
+    return bufload(bufname, found->c_str(), true);
+}
+
+bool bufwrite(const Mark &from, const Mark &to, const char *filename, bool force) {
+    Buffer *buf = from.buffer;
+    std::string_view name = filename ? filename : "";
+    const bool append = name.starts_with(">>");
+    const bool filter = !append && name.starts_with('!');
+    if (append) {
+        name.remove_prefix(2);
+        while (!name.empty() && (name.front() == ' ' || name.front() == '\t'))
+            name.remove_prefix(1);
+    }
+    const long chars = b_num(buf, ob::bufchars);
+    const bool whole = from.offset == 0 && to.offset == chars;
+    const char *own = b_text(buf, ob::filename);
+    const bool ownfile = own && std::string_view(filename ? filename : "") == own;
+    const bool saving = whole && ownfile && !append && !filter;
+
+    if (whole && ownfile && b_bool(buf, ob::readonly) && !force && !filter) {
+        msg(LEVEL_ERROR, "[s]$1 readonly", name);
+        return false;
+    }
+    const bool exempt = whole && ownfile && b_bool(buf, ob::edited) && !b_bool(buf, ob::newfile);
+    if (!exempt && !force && !append && !filter && dirperm(name) != DIRPERM_NEW) {
+        msg(LEVEL_ERROR, "[s]$1 exists", name);
+        return false;
+    }
+    if (saving && !eventscript("Kovra before writing", buf) && !force)
+        return false;
+
+    const char readeol = b_letter(buf, ob::readeol);
+    const char writeeol = o_letter(og::writeeol);
+    const char eol = writeeol == 's' || readeol == 'b' ? readeol : writeeol;
+    Mark end = to;
+    if (whole) {
+        if (b_bool(buf, ob::partiallastline) && (eol == 'b' || readeol == 'b') && chars > 0 &&
+            bufchar(buf, chars - 1) == '\n')
+            end.offset = chars - 1;
+        else
+            b_num(buf, ob::partiallastline) = 0;
+    }
+    const long lines = countlines(from, to);
+
+    // The checks above decided about overwriting: the I/O layer is told to
+    // go ahead.
+    if (!ioopen(name, append ? 'a' : 'w', false, true, eol,
+                filter ? IoBang::filter : IoBang::file))
+        return false;
+    if (whole && !filter)
+        msg(LEVEL_PROGRESS, "[s]writing $1", name);
+    long written = 0;
+    if (from.offset < end.offset) {
+        Scan scan(&from);
+        for (long o = from.offset; o < end.offset && scan.get();) {
+            if (guipoll(false)) {
+                iocancel();
+                return false;
+            }
+            const long n = std::min(scan.right(), end.offset - o);
+            if (iowrite(std::string_view(scan.get(), static_cast<std::size_t>(n))) < n) {
+                msg(LEVEL_ERROR, filter ? "broken pipe" : "disk full");
+                iocancel();
+                return false;
+            }
+            o += n;
+            written += n;
+            const Mark next = markat(buf, o);
+            if (o < end.offset)
+                scan.seek(&next);
+        }
+    }
+    if (!ioclose() && !filter)
+        return false;
+    if (!filter) {
+        if (append)
+            msg(bufmsgtype, "[ds]appended $1 lines to $2", lines, name);
+        else
+            msg(bufmsgtype, "[sdd]wrote $1, $2 lines, $3 chars", name, lines, written);
+    }
+    if (saving)
+        (void)eventscript("Kovra after writing", buf);
+    if (whole && !append && !filter) {
+        if (!b_text(buf, ob::filename)) {
+            b_settext(buf, ob::filename, name);
+            buftitle(buf, name);
+        }
+        b_num(buf, ob::modified) = 0;
+        b_num(buf, ob::newfile) = 0;
+        if (name == b_text(buf, ob::filename)) {
+            b_num(buf, ob::readonly) = 0;
+            b_num(buf, ob::edited) = 1;
+        }
+    }
+    return true;
+}
+
+bool bufsave(Buffer *buf, bool force, bool always) {
+    if (b_bool(buf, ob::internal)) {
+        msg(LEVEL_ERROR, "[s]$1 is used internally by kovra", b_name(buf));
+        return false;
+    }
+    if (!always && !b_bool(buf, ob::modified))
+        return true;
+    const char *file = b_text(buf, ob::filename);
+    if (!file) {
+        msg(LEVEL_ERROR, "no file name");
+        return false;
+    }
+    const std::string name(file);
+    return bufwrite(markat(buf, 0), markat(buf, b_num(buf, ob::bufchars)), name.c_str(), force);
+}
+
+bool bufunload(Buffer *buf, bool force, bool save) {
+    if (b_bool(buf, ob::internal) || (bufhooks.shown && bufhooks.shown(buf)))
+        return false;
+    if (b_bool(buf, ob::retain) && !force && !o_bool(og::tempsession))
+        return false;
+    if (!b_bool(buf, ob::modified)) {
+        buffree(buf);
+        return true;
+    }
+    const char *file = b_text(buf, ob::filename);
+    if (b_bool(buf, ob::readonly) || !file) {
+        if (force)
+            buffree(buf);
+        return force;
+    }
+    if (!save)
+        return false;
+    const std::string name(file);
+    if (!bufwrite(markat(buf, 0), markat(buf, b_num(buf, ob::bufchars)), name.c_str(), force))
+        return false;
+    buffree(buf);
+    return true;
+}

@@ -1,0 +1,96 @@
+// Marks: positions listed on their buffer and moved by every edit, and the
+// word-at-cursor finder.
+#include "buffer/buffer.hh"
+#include "buffer/buffer_int.hh"
+
+Mark *namedmark[26];
+
+Mark *markalloc(Buffer *buf, long offset) {
+    Mark *m = new Mark{buf->marks, buf, offset};
+    buf->marks = m;
+    return m;
+}
+
+namespace {
+
+void unlist(Mark *mark) {
+    for (Mark **p = &mark->buffer->marks; *p; p = &(*p)->next) {
+        if (*p == mark) {
+            *p = mark->next;
+            break;
+        }
+    }
+    mark->next = nullptr;
+}
+
+bool iswordchar(int c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           c == '_';
+}
+
+} // namespace
+
+void markfree(Mark *mark) {
+    if (!mark)
+        return;
+    unlist(mark);
+    for (Mark *&n : namedmark)
+        if (n == mark)
+            n = nullptr;
+    delete mark;
+}
+
+// A mark inside the replaced range moves in proportion to its place in it,
+// so one at the range's end ends at the end of the replacement:
+//
+//    from       mark     to                 from   mark'  to+delta
+//     |----------x--------|        -->        |------x------|
+void markadjust(const Mark &from, const Mark &to, long delta) {
+    if (delta == 0)
+        return;
+    const long f = from.offset, t = to.offset;
+    for (Mark *m = from.buffer->marks; m; m = m->next) {
+        if (m->offset > t)
+            m->offset += delta;
+        else if (m->offset > f)
+            m->offset += (m->offset - f) * delta / (t - f);
+    }
+}
+
+long markline(const Mark &mark) {
+    long line = 1;
+    (void)lowoffset(mark.buffer->headblk, mark.offset, nullptr, nullptr, nullptr, &line);
+    return line;
+}
+
+Mark *marksetline(Mark *mark, long line) {
+    if (line < 1 || line > b_num(mark->buffer, ob::buflines))
+        return nullptr;
+    mark->offset = lowline(mark->buffer->headblk, line);
+    return mark;
+}
+
+void marksetbuffer(Mark *mark, Buffer *buf) {
+    if (mark->buffer == buf)
+        return;
+    unlist(mark);
+    mark->buffer = buf;
+    mark->next = buf->marks;
+    buf->marks = mark;
+}
+
+const Mark *wordatcursor(Mark &cursor) {
+    static Mark start;
+    Buffer *buf = cursor.buffer;
+    if (!iswordchar(bufchar(buf, cursor.offset)))
+        return nullptr;
+    long s = cursor.offset;
+    while (s > 0 && iswordchar(bufchar(buf, s - 1)))
+        --s;
+    long e = cursor.offset + 1;
+    while (iswordchar(bufchar(buf, e)))
+        ++e;
+    start = Mark{nullptr, buf, s};
+    cursor.offset = e;
+    return &start;
+}
