@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -268,3 +269,9 @@ private:
         return false;
     }
 };
+
+// The replacement built from `text` for the last match of `re`; `part`
+// gives the matched text between two offsets. nullopt after reporting a
+// group that has no recorded start.
+[[nodiscard]] std::optional<std::string> regsubbuild(
+    const Regexp &re, std::string_view text, std::string (*part)(const Regexp &re, long from, long to));

@@ -1,0 +1,125 @@
+// Replacement texts: building one from the last match, and "~" expansion.
+#include <optional>
+#include <string>
+
+#include "buffer/buffer.hh"
+#include "session/session.hh"
+#include "message/message.hh"
+#include "options/options.hh"
+#include "regexp/regexp.hh"
+#include "regexp/regexp_int.hh"
+
+namespace {
+
+std::optional<std::string> prev; // the previous replacement, for "~"
+std::string willfree;            // regtilde's result while saveregexp is off
+
+} // namespace
+
+std::optional<std::string> regsubbuild(const Regexp &re, std::string_view text,
+                                       std::string (*part)(const Regexp &re, long from, long to)) {
+    const bool magic = o_bool(og::magic);
+    std::string out;
+    char mode = 0;    // 'U' or 'L' for the rest, 'u' or 'l' for one character, 0 off
+    const auto put = [&](unsigned char c) {
+        if (mode == 'U' || mode == 'u')
+            c = kvrct_upper[c];
+        else if (mode == 'L' || mode == 'l')
+            c = kvrct_lower[c];
+        if (mode == 'u' || mode == 'l')
+            mode = 0;
+        out += static_cast<char>(c);
+    };
+    const auto group = [&](int g) {
+        const long from = re.substart[g], to = re.subend[g];
+        if (from >= 0 && to > from)
+            for (const char c : part(re, from, to))
+                put(static_cast<unsigned char>(c));
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '\\' && i + 1 < text.size()) {
+            const char e = text[++i];
+            switch (e) {
+            case '&':
+                if (magic)
+                    out += '&';
+                else
+                    group(0);
+                break;
+            case '1': case '2': case '3': case '4': case '5': case '6': case '7': case '8': case '9':
+                if (re.substart[e - '0'] < 0) {
+                    msg(LEVEL_ERROR, R"([d]too few \\\(\\\)s to use \\$1)", e - '0');
+                    return std::nullopt;
+                }
+                group(e - '0');
+                break;
+            case '0': out += '\0'; break;
+            case 'n': out += '\n'; break;
+            case 'r': out += '\r'; break;
+            case 't': out += '\t'; break;
+            case 'f': out += '\f'; break;
+            case 'a': out += '\a'; break;
+            case 'b': out += '\b'; break;
+            case 'U': case 'L': case 'u': case 'l': mode = e; break;
+            case 'E': case 'e': mode = 0; break;
+            default: out += e; break;
+            }
+        } else if (c == '&' && magic) {
+            group(0);
+        } else if (c == '\r') {
+            out += '\n';
+        } else {
+            put(c);
+        }
+    }
+    return out;
+}
+
+std::optional<std::string> regsub(Regexp &re, std::string_view text, bool replace) {
+    const auto part = [](const Regexp &r, long from, long to) {
+        return buftext(Mark{nullptr, r.buffer, from}, Mark{nullptr, r.buffer, to});
+    };
+    auto out = regsubbuild(re, text, part);
+    if (!out || !replace)
+        return out;
+    Buffer *buf = re.buffer;
+    bufreplace(Mark{nullptr, buf, re.substart[0]}, Mark{nullptr, buf, re.subend[0]}, out->data(),
+               static_cast<long>(out->size()));
+    re.subend[0] = re.substart[0] + static_cast<long>(out->size());
+    if (re.minlen == 0 && re.subend[0] < b_num(buf, ob::bufchars)) {
+        const Mark at{nullptr, buf, re.subend[0]};
+        if (scanchar(&at) != '\n')
+            ++re.subend[0];
+    }
+    return out;
+}
+
+std::optional<std::string_view> regtilde(std::string_view text) {
+    const bool magic = o_bool(og::magic);
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const bool tilde = magic ? c == '~' : c == '\\' && i + 1 < text.size() && text[i + 1] == '~';
+        if (tilde) {
+            if (!prev) {
+                msg(LEVEL_ERROR, "no previous text to substitute for ~");
+                return std::nullopt;
+            }
+            out += *prev;
+            if (!magic)
+                ++i;
+        } else if (c == '\\' && i + 1 < text.size()) {
+            out += c;
+            out += text[++i];
+        } else {
+            out += c;
+        }
+    }
+    if (o_bool(og::saveregexp)) {
+        prev = std::move(out);
+        return std::string_view(*prev);
+    }
+    willfree = std::move(out);
+    return std::string_view(willfree);
+}

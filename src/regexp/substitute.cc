@@ -1,0 +1,294 @@
+// The substitute, "&" and "~" ex commands.
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "buffer/buffer.hh"
+#include "ex/ex.hh"
+#include "gui/gui.hh"
+#include "message/message.hh"
+#include "options/options.hh"
+#include "regexp/regexp.hh"
+#include "regexp/regexp_int.hh"
+#include "session/session.hh"
+#include "vi/vi.hh"
+#include "window/window.hh"
+
+namespace {
+
+// One substitution in progress, and between commands the previous one.
+struct Substitution {
+    std::shared_ptr<Regexp> regexp; // the pattern (shared with the remembered one)
+    std::string replacement;        // after "~" expansion
+    int printmode = 0;              // print style of changed lines, 0 none
+    bool global = false;            // "g": every match in a line
+    bool execute = false;           // "x": run the replacement as ex commands
+    bool confirm = false;           // "c": ask before each change
+    long instance = 0;              // only the instance-th match of each line; 0 none
+    Window *window = nullptr;       // the window the command runs in
+    MarkHandle cursor;              // where the search goes on
+    MarkHandle end;                 // end of the line range
+    long perline = 0;               // matches so far in the current line
+    long printat = -1;              // offset in a changed line still to print, or -1
+    long changedlines = 0;          // lines changed
+    long substitutions = 0;         // substitutions made
+    long lastat = -1;               // start of the last substitution
+};
+
+// The remembered substitution: pattern, replacement and flags.
+struct Remembered {
+    std::shared_ptr<Regexp> regexp;
+    int printmode = 0;
+    bool global = false, execute = false, confirm = false;
+    long instance = 0;
+};
+std::optional<Remembered> prev;
+
+void printline(Substitution &sub, long offset) {
+    const Mark at{nullptr, sub.cursor->buffer, offset};
+    exprintlines(sub.window, &at, 1, sub.printmode);
+}
+
+// Finds the next match to act on; false at the end of the range or after
+// an interrupt.
+bool findnext(Substitution &sub) {
+    Regexp &re = *sub.regexp;
+    Buffer *buf = sub.cursor->buffer;
+    if (sub.printat >= 0 && sub.printmode) {
+        printline(sub, sub.printat);
+        sub.printat = -1;
+    }
+    while (sub.cursor->offset < sub.end->offset) {
+        if (guipoll(false))
+            return false;
+        const bool found = regexec(re, *sub.cursor, sub.perline == 0) != 0;
+        if (reginterrupted)
+            return false;
+        if (found && (sub.global || sub.perline < sub.instance)) {
+            ++sub.perline;
+            if (sub.global) {
+                sub.cursor->offset = re.subend[0];
+                if (re.minlen == 0) {
+                    const Mark at{nullptr, buf, sub.cursor->offset};
+                    const bool newline = scanchar(&at) == '\n';
+                    ++sub.cursor->offset;
+                    if (newline)
+                        sub.perline = 0;
+                }
+                return true;
+            }
+            if (sub.perline == sub.instance) {
+                sub.printat = sub.cursor->offset;
+                ++sub.changedlines;
+                sub.cursor->offset = re.nextline;
+                sub.perline = 0;
+                return true;
+            }
+            sub.cursor->offset = re.subend[0];
+            if (re.minlen == 0) {
+                ++sub.cursor->offset;
+                const Mark at{nullptr, buf, sub.cursor->offset};
+                if (sub.cursor->offset >= b_num(buf, ob::bufchars) || scanchar(&at) != '\n')
+                    continue;
+            } else {
+                continue;
+            }
+        }
+        // The line is done.
+        if (sub.global && sub.perline > 0) {
+            ++sub.changedlines;
+            if (sub.printmode)
+                printline(sub, sub.printat >= 0 ? sub.printat : sub.cursor->offset);
+            sub.printat = -1;
+        }
+        sub.cursor->offset = re.nextline;
+        sub.perline = 0;
+    }
+    if (sub.printat >= 0 && sub.printmode) {
+        printline(sub, sub.printat);
+        sub.printat = -1;
+    }
+    return false;
+}
+
+// The state below the ex command line, whose cursor "x" commands see.
+Mark *vicursor(Window *win) {
+    if (!win)
+        return nullptr;
+    if (win->state && win->state->acton)
+        return win->state->acton->cursor;
+    return win->cursor;
+}
+
+// One substitution at the last match; false when the replacement failed.
+bool dosubst(Substitution &sub) {
+    Regexp &re = *sub.regexp;
+    const long at = re.substart[0];
+    const auto text = regsub(re, sub.replacement, !sub.execute);
+    if (!text)
+        return false;
+    if (sub.execute) {
+        Mark *vc = vicursor(sub.window);
+        const long saved = vc ? vc->offset : 0;
+        if (vc && vc->buffer == sub.cursor->buffer)
+            vc->offset = sub.cursor->offset;
+        const CommandResult r = exstring(sub.window, *text);
+        if (vc)
+            vc->offset = saved;
+        if (r == CMD_ERROR)
+            return false;
+    }
+    sub.lastat = at;
+    ++sub.substitutions;
+    return true;
+}
+
+} // namespace
+
+CommandResult ex_substitute(ExCommand &xinf) {
+    const bool magic = o_bool(og::magic);
+    Substitution sub;
+    std::optional<Remembered> old = std::move(prev);
+    prev.reset();
+    if (old && o_bool(og::edcompatible) && !xinf.forced) {
+        sub.global = old->global;
+        sub.execute = old->execute;
+        sub.confirm = old->confirm;
+        sub.instance = old->instance;
+        sub.printmode = xinf.printstyle ? xinf.printstyle : old->printmode;
+    } else {
+        sub.printmode = xinf.printstyle;
+    }
+
+    std::string_view replacement;
+    if (xinf.ident == EX_AMP || (xinf.ident == EX_SUBSTITUTE && !xinf.regexp)) {
+        if (!old || !old->regexp) {
+            msg(LEVEL_ERROR, "no previous regular expression");
+            return CMD_ERROR;
+        }
+        sub.regexp = old->regexp;
+        replacement = magic ? "~" : "\\~";
+    } else if (xinf.ident == EX_TILDE) {
+        auto re = regcomp("", xinf.win ? xinf.win->cursor : nullptr);
+        if (!re)
+            return CMD_ERROR;
+        sub.regexp = std::move(re);
+        replacement = magic ? "~" : "\\~";
+    } else {
+        sub.regexp = std::move(xinf.regexp);
+        replacement = xinf.arg ? std::string_view(*xinf.arg) : std::string_view();
+    }
+    const auto tilde = regtilde(replacement);
+    if (tilde)
+        sub.replacement = *tilde;
+
+    // The flags, and a count.
+    long count = 0;
+    const std::string_view flags = xinf.text ? std::string_view(*xinf.text) : std::string_view();
+    for (std::size_t i = 0; i < flags.size(); ++i) {
+        const char c = flags[i];
+        const auto digits = [&](long &n) {
+            n = 0;
+            while (i < flags.size() && flags[i] >= '0' && flags[i] <= '9') {
+                if (n < 1000000000)
+                    n = n * 10 + (flags[i] - '0');
+                ++i;
+            }
+            --i;
+        };
+        switch (c) {
+        case ' ': case '\t': break;
+        case 'g': sub.global = !sub.global; break;
+        case 'c': sub.confirm = !sub.confirm; break;
+        case 'x': sub.execute = !sub.execute; break;
+        case 'p': sub.printmode = sub.printmode == 1 ? 0 : 1; break;
+        case '#': sub.printmode = sub.printmode == 2 ? 0 : 2; break;
+        case 'l': sub.printmode = sub.printmode == 3 ? 0 : 3; break;
+        case '.':
+            if (i + 1 < flags.size() && flags[i + 1] >= '0' && flags[i + 1] <= '9') {
+                ++i;
+                digits(sub.instance);
+                break;
+            }
+            [[fallthrough]];
+        default:
+            if (c >= '0' && c <= '9') {
+                digits(count);
+                break;
+            }
+            msg(LEVEL_ERROR, "[C]unsupported flag '$1'", c);
+            return CMD_ERROR;
+        }
+    }
+    if (sub.instance && sub.global) {
+        msg(LEVEL_ERROR, "[d]can't mix instance number .$1 and g flag", sub.instance);
+        return CMD_ERROR;
+    }
+    Buffer *buf = xinf.position.buffer;
+    if (sub.confirm) {
+        if (!xinf.win) {
+            msg(LEVEL_ERROR, "the c flag is only available from a window");
+            return CMD_ERROR;
+        }
+        if (xinf.win->buf != buf) {
+            msg(LEVEL_ERROR, "the c flag only works on the window's main edit buffer");
+            return CMD_ERROR;
+        }
+        sub.printmode = 0;
+    }
+    if (!xinf.rangestart || !xinf.rangeend) {
+        msg(LEVEL_ERROR, "[s]$1 needs a line range", xinf.name);
+        return CMD_ERROR;
+    }
+    long endoffset = xinf.rangeend->offset;
+    if (count > 0) {
+        const long lines = b_num(buf, ob::buflines);
+        xinf.lastline = xinf.firstline + count - 1;
+        endoffset = xinf.lastline >= lines ? b_num(buf, ob::bufchars)
+                                           : lowline(buf->headblk, xinf.lastline + 1);
+        if (xinf.lastline > lines)
+            xinf.lastline = lines;
+    }
+    if (!sub.instance && !sub.global) {
+        if (o_bool(og::gdefault) && !o_bool(og::edcompatible))
+            sub.global = true;
+        else
+            sub.instance = 1;
+    }
+    if (o_bool(og::saveregexp))
+        prev = Remembered{.regexp = sub.regexp, .printmode = sub.printmode, .global = sub.global,
+                          .execute = sub.execute, .confirm = sub.confirm,
+                          .instance = sub.instance};
+    if (!tilde)
+        return CMD_ERROR;
+
+    xinf.printstyle = 0;
+    bufoptions(buf);
+    sub.window = xinf.win;
+    sub.cursor = MarkHandle(buf, xinf.rangestart->offset);
+    sub.end = MarkHandle(buf, endoffset);
+
+    if (sub.confirm) {
+        // The confirmation state belongs to the state stack of the vi layer.
+        msg(LEVEL_ERROR, "the c flag needs the interactive state layer, which is not built yet");
+        return CMD_ERROR;
+    }
+
+    guipoll(true);
+    while (findnext(sub))
+        if (!dosubst(sub))
+            return CMD_ERROR;
+    const long report = o_num(og::report);
+    if (report == 0)
+        return CMD_DONE;
+    if (sub.substitutions == 0)
+        msg(LEVEL_WARNING, "substitution failed");
+    else if (sub.changedlines >= report)
+        msg(LEVEL_INFO, "[dd]$1 substitutions on $2 lines", sub.substitutions, sub.changedlines);
+    if (sub.substitutions > 0) {
+        if (xinf.newcursor)
+            markfree(xinf.newcursor);
+        xinf.newcursor = markalloc(buf, sub.lastat);
+    }
+    return CMD_DONE;
+}
