@@ -21,24 +21,22 @@ bool isalnumascii(char c) {
 bool isblank(char c) { return c == ' ' || c == '\t'; }
 
 // A number as the expression evaluator sees one: an optional "-", decimal
-// digits with at most one "." that is not the last character, and no
-// leading "0" unless the number is "0" alone (or "0." and more).
+// digits with at most one "." that is not the last character; a "0" followed
+// by anything else is not a number.
 bool isnumber(std::string_view s) {
     if (!s.empty() && s.front() == '-')
         s.remove_prefix(1);
-    if (s.empty() || s.front() == '.' || s.back() == '.')
+    if (s.empty() || s.front() < '0' || s.front() > '9')
         return false;
-    if (s.front() == '0' && s.size() > 1 && s[1] != '.')
-        return false;
+    if (s.front() == '0')
+        return s.size() == 1;
     bool dot = false;
-    for (const char c : s) {
-        if (c == '.') {
-            if (dot)
-                return false;
-            dot = true;
-        } else if (c < '0' || c > '9') {
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] >= '0' && s[i] <= '9')
+            continue;
+        if (s[i] != '.' || dot || i + 1 == s.size())
             return false;
-        }
+        dot = true;
     }
     return true;
 }
@@ -92,15 +90,16 @@ bool markshow(std::string_view name) {
     return any;
 }
 
-// After a change by name: whether the option now differs from its default,
-// and which windows must be redrawn.
+// After a change by name: whether the option now differs from its default
+// (not recorded with "!"), and which windows must be redrawn (always: the
+// value may have changed either way).
 void afterchange(const OptionDesc &d, OptionValue &v, bool bang) {
-    if (bang)
-        return;
-    if (d.defaulttext && astext(d, v) == *d.defaulttext)
-        v.flags &= ~OPT_CHANGED;
-    else
-        v.flags |= OPT_CHANGED;
+    if (!bang) {
+        if (d.defaulttext && astext(d, v) == *d.defaulttext)
+            v.flags &= ~OPT_CHANGED;
+        else
+            v.flags |= OPT_CHANGED;
+    }
     if (optwinhooks.mark) {
         if (v.flags & OPT_REFORMAT)
             optwinhooks.mark(OPT_REFORMAT);
@@ -299,7 +298,7 @@ int optisnumber(const OptionDesc &desc, OptionValue &val, std::string_view text)
         msg(LEVEL_ERROR, "[s]$1 requires a numeric value", desc.longname);
         return -1;
     }
-    const long n = std::atol(std::string(text).c_str());
+    const long n = std::strtol(std::string(text).c_str(), nullptr, 10); // stops at a "."
     long lo, hi;
     if (desc.limit && std::sscanf(desc.limit, "%ld:%ld", &lo, &hi) == 2 && (n < lo || n > hi)) {
         msg(LEVEL_ERROR, "[sdd]$1 must be between $2 and $3", desc.longname, lo, hi);

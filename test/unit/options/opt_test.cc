@@ -83,6 +83,11 @@ TEST_F(Options, SetCommandsTable) {
         {"report=x", false, "report requires a numeric value\n", "", "report=5"},
         {"report=012", false, "report requires a numeric value\n", "", "report=5"},
         {"report=", false, "report requires a numeric value\n", "", "report=5"},
+        {"report=0.5", false, "report requires a numeric value\n", "", "report=5"},
+        {"report=1.", false, "report requires a numeric value\n", "", "report=5"},
+        {"report=0x10", false, "report requires a numeric value\n", "", "report=5"},
+        {"report=0", true, "", "", "report=0"},
+        {"report=99999999999999999999", true, "", "", "report=9223372036854775807"},
         {"hash=1000", false, "blkhash must be between 1 and 500\n", "", "blkhash=61"},
         {"hash=500", true, "", "", "blkhash=500"},
         {"exit=256", false, "exitcode must be between 0 and 255\n", "", ""},
@@ -248,6 +253,35 @@ TEST_F(Options, ColumnsAndTooBig) {
     // listing "report=5\n" needs 9 bytes and a terminator.
     EXPECT_EQ(set("report?", false, 9).out, "too big!\n");
     EXPECT_EQ(set("report?", false, 10).out, "report=5\n");
+    optdelete(vals);
+    optwinhooks = {};
+}
+
+TEST_F(Options, WindowsMarkedAfterChanges) {
+    static std::string marks;
+    optwinhooks.mark = [](uint16_t what) { marks += what == OPT_REFORMAT ? 'F' : 'R'; };
+    const OptionDesc descs[] = {{.longname = "list", .shortname = "li"},
+                                {.longname = "tabstop", .shortname = "ts", .asstring = optnstring,
+                                 .store = optisnumber, .limit = "1:100"},
+                                {.longname = "number", .shortname = "nu"}};
+    OptionValue vals[3];
+    vals[0].flags = OPT_REDRAW;
+    vals[1].flags = OPT_REDRAW | OPT_REFORMAT;
+    vals[1].value = 8;
+    optinsert("win", descs, vals);
+    Run r = set("ts=4 noli nu");
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(marks, "FRR");
+    marks.clear();
+    r = set("ts=0");
+    EXPECT_EQ(r.err, "tabstop must be between 1 and 100\n");
+    EXPECT_EQ(vals[1].value, 4);
+    EXPECT_EQ(marks, ""); // a rejected value changes nothing
+    optsetdflt();
+    r = set("ts li", true);
+    EXPECT_EQ(r.out, "win.ts=4\n");
+    EXPECT_EQ(marks, "R"); // "!" records no change, but the windows still redraw
+    EXPECT_FALSE(vals[0].flags & OPT_CHANGED);
     optdelete(vals);
     optwinhooks = {};
 }
