@@ -2,6 +2,7 @@
 // search and permission codes, on a real directory tree.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -155,15 +156,39 @@ TEST_F(DirTree, Permissions) {
     EXPECT_EQ(dirperm("ftp://h/x"), DIRPERM_READWRITE);
     EXPECT_EQ(dirperm("http://h/x"), DIRPERM_READONLY);
     EXPECT_EQ(dirperm("ftp:x"), DIRPERM_NEW);
-    // Access checks that the superuser passes anyway.
-    if (geteuid() != 0) {
+    // The checks the superuser passes anyway run as another user.
+    fs::create_directory("locked");
+    std::ofstream("locked/f") << "x";
+    fs::permissions("locked", fs::perms::none);
+    std::ofstream("theirs") << "x";
+    fs::permissions("theirs", fs::perms::owner_read | fs::perms::owner_write |
+                                  fs::perms::group_read | fs::perms::others_read);
+    const struct { const char *name; DirPerm perm; } asuser[] = {
+        {"none", DIRPERM_UNREADABLE},
+        {"locked/f", DIRPERM_BADPATH},
+        {"theirs", DIRPERM_READONLY}, // another user's 0644 file
+    };
+    if (geteuid() == 0) {
+        fs::permissions(root, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            int bad = 0;
+            if (setgid(65534) != 0 || setuid(65534) != 0)
+                _exit(100);
+            for (std::size_t i = 0; i < std::size(asuser); ++i)
+                if (dirperm(asuser[i].name) != asuser[i].perm)
+                    bad |= 1 << i;
+            _exit(bad);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "bit i set: case i failed as user nobody";
+    } else {
         EXPECT_EQ(dirperm("none"), DIRPERM_UNREADABLE);
-        fs::create_directory("locked");
-        std::ofstream("locked/f") << "x";
-        fs::permissions("locked", fs::perms::none);
         EXPECT_EQ(dirperm("locked/f"), DIRPERM_BADPATH);
-        fs::permissions("locked", fs::perms::owner_all);
     }
+    fs::permissions("locked", fs::perms::owner_all);
 }
 
 TEST_F(DirTree, CurrentDirectory) {
