@@ -13,15 +13,16 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-struct Buffer;
-struct Mark;
-struct Regexp;
+#include "buffer/buffer.hh"
+#include "regexp/regexp.hh"
+
 struct Window;
 
 enum CommandResult : int {
@@ -102,14 +103,41 @@ struct ExCommandDesc {
 // first entry whose name begins with it.
 extern const std::span<const ExCommandDesc> cmdnames;
 
-// The parsed form of one command, filled by the parser, read by the handler,
-// released by the executor. Its fields are those of the command record:
-// win, position (a Mark value), firstline, lastline, exactoffset, rangestart,
-// rangeend, addrgiven, name, ident, tableindex, repeat, forced, destination,
-// regexp, arg, text (std::optional<std::string>), files (std::vector of
-// std::string), cutbuffer, linecount, printstyle, printoffset, newcursor; its
-// definition follows as soon as Mark is defined by the buffer layer.
-struct ExCommand;
+// The parsed form of one command: filled by the parser, read by the handler,
+// released by the executor.
+struct ExCommand {
+    Window *win = nullptr;        // the window it runs in; nullptr in initialisation
+    Mark position{};              // the buffer it applies to and the current position
+    long firstline = 0;           // the range, 1-based (0 where CF_ZERO allows)
+    long lastline = 0;
+    long exactoffset = 0;         // exact offset named by the last address, else 0
+    Mark *rangestart = nullptr;   // start of firstline (owned)
+    Mark *rangeend = nullptr;     // start of the line after lastline, or the end (owned)
+    int addrgiven = 0;            // non-zero once an address was given
+    std::string name;             // full name from the table, or the alias name
+    ExIdent ident{};              // the command identity
+    int tableindex = 0;           // position in cmdnames
+    int repeat = 1;               // repetitions of the command character
+    bool forced = false;          // "!" after the name
+    Mark *destination = nullptr;  // CF_DEST: start of the line after the destination (owned)
+    std::unique_ptr<Regexp> regexp; // CF_REGEXP
+    std::optional<std::string> arg;  // word argument, "+command" or replacement text
+    std::optional<std::string> text; // rest of line, command list, shell command or lines
+    std::vector<std::string> files;  // file-name arguments after expansion
+    char cutbuffer = 0;           // cut buffer name, 0 if none
+    long linecount = -1;          // count argument, -1 if none
+    int printstyle = 0;           // 0 none, 1 print, 2 number, 3 list, 4 list and number
+    long printoffset = 0;         // signed line offset after the print flags
+    Mark *newcursor = nullptr;    // where the cursor goes afterwards (owned), or nullptr
+
+    ExCommand() = default;
+    ExCommand(const ExCommand &) = delete;
+    ExCommand &operator=(const ExCommand &) = delete;
+    ~ExCommand();
+    // Releases the marks, the regular expression and the texts, back to the
+    // state of a new record.
+    void clear();
+};
 
 // Nesting of global and vglobal: undo bookkeeping and autoprint happen once
 // for the whole global command.
@@ -151,6 +179,8 @@ CommandResult ex_shift(ExCommand &xinf);
 CommandResult ex_undo(ExCommand &xinf);
 CommandResult ex_write(ExCommand &xinf);
 CommandResult ex_z(ExCommand &xinf);
+// The comment entry and goto.
+CommandResult ex_comment(ExCommand &xinf);
 // substitute, "&" and "~" live with the regular expressions; their entries
 // in cmdnames point at it once it is built.
 CommandResult ex_substitute(ExCommand &xinf);

@@ -1,5 +1,12 @@
 // The line-mode interfaces "open", "script" and "quit".
+#include <cstdio>
+
+#include "buffer/buffer.hh"
+#include "ex/ex.hh"
 #include "gui/gui.hh"
+#include "options/options.hh"
+#include "vi/vi.hh"
+#include "window/window.hh"
 
 namespace {
 
@@ -22,8 +29,79 @@ int scriptinit(int argc, char **argv) {
 int lineinit(int argc, char **argv) { return scriptinit(argc, argv); }
 void lineloop() {}
 void lineterm() {}
-bool linecreategw(std::string_view, std::string_view) { return false; }
-void linedestroygw(GuiWin *, bool) {}
+void scriptterm() {}
+
+// The handle of the one window; these interfaces never have two.
+GuiWin *const onewindow = reinterpret_cast<GuiWin *>(1);
+GuiWin *current = nullptr;
+
+bool creategw(std::string_view name, std::string_view attributes) {
+    if (current)
+        return false;
+    current = onewindow;
+    if (!eventcreate(current, nullptr, name, 24, 80)) {
+        current = nullptr;
+        return false;
+    }
+    if (!attributes.empty()) {
+        winoptions(winofgw(current));
+        (void)exstring(winofgw(current), attributes);
+    }
+    return true;
+}
+
+void destroygw(GuiWin *gw, bool) {
+    eventdestroy(gw);
+    current = nullptr;
+}
+
+void textline(GuiWin *, std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+void beep(GuiWin *) {
+    std::fputc(7, stdout);
+}
+
+// Other messages are swallowed: scripts run silently. Errors are left to the
+// message layer, which prints them on the error stream, and make the exit
+// status 1 unless exitcode was set explicitly, however late they come.
+bool scriptmsg(GuiWin *, MessageLevel level, std::string_view) {
+    if (level < LEVEL_ERROR)
+        return true;
+    if (!optexplicit(optglob[og::exitcode]))
+        o_num(og::exitcode) = 1;
+    return false;
+}
+
+void scriptloop() {
+    Buffer *buf = bufalloc(nullptr, 0, true);
+    std::string piece;
+    piece.resize(1024);
+    for (;;) {
+        const std::size_t n = std::fread(piece.data(), 1, piece.size(), stdin);
+        if (n == 0)
+            break;
+        const Mark end{nullptr, buf, b_num(buf, ob::bufchars)};
+        bufreplace(end, end, piece.data(), static_cast<long>(n));
+    }
+    if (current)
+        (void)eventfocus(current);
+    Mark *top = markalloc(buf, 0);
+    Mark *bottom = markalloc(buf, b_num(buf, ob::bufchars));
+    (void)experform(windefault, top, bottom);
+    markfree(top);
+    markfree(bottom);
+    if (current)
+        gui->destroygw(current, true);
+}
+
+void quitloop() {
+    if (!anycmd)
+        msg(LEVEL_INFO, "session=(session)");
+    if (current)
+        gui->destroygw(current, true);
+}
 } // namespace
 
 constinit const GuiDriver guiopen = {
@@ -33,7 +111,7 @@ constinit const GuiDriver guiopen = {
     .scrollslastrow = true, .shiftmanyrows = false, .movecost = 3,
     .winoptcount = 0, .winoptdescs = nullptr,
     .test = opentest, .init = lineinit, .loop = lineloop, .term = lineterm,
-    .creategw = linecreategw, .destroygw = linedestroygw,
+    .creategw = creategw, .destroygw = destroygw, .textline = textline, .beep = beep,
 };
 constinit const GuiDriver guiscript = {
     .name = "script",
@@ -41,8 +119,9 @@ constinit const GuiDriver guiscript = {
     .exmodeonly = true, .scrollsblank = true, .trimclear = false,
     .scrollslastrow = true, .shiftmanyrows = false, .movecost = 0,
     .winoptcount = 0, .winoptdescs = nullptr,
-    .test = scripttest, .init = scriptinit, .loop = lineloop, .term = lineterm,
-    .creategw = linecreategw, .destroygw = linedestroygw,
+    .test = scripttest, .init = scriptinit, .loop = scriptloop, .term = scriptterm,
+    .creategw = creategw, .destroygw = destroygw, .textline = textline, .beep = beep,
+    .msg = scriptmsg,
 };
 constinit const GuiDriver guiquit = {
     .name = "quit",
@@ -50,6 +129,7 @@ constinit const GuiDriver guiquit = {
     .exmodeonly = true, .scrollsblank = true, .trimclear = false,
     .scrollslastrow = true, .shiftmanyrows = false, .movecost = 3,
     .winoptcount = 0, .winoptdescs = nullptr,
-    .test = scripttest, .init = scriptinit, .loop = lineloop, .term = lineterm,
-    .creategw = linecreategw, .destroygw = linedestroygw,
+    .test = scripttest, .init = scriptinit, .loop = quitloop, .term = scriptterm,
+    .creategw = creategw, .destroygw = destroygw, .textline = textline, .beep = beep,
+    .msg = scriptmsg,
 };

@@ -1,0 +1,108 @@
+// The configuration, control-flow, file and buffer commands of ex.
+//
+//   ex_alias, ex_doalias, exisalias, exaliasexpand, aliassave   aliases
+//   exthenflag, exdotest, ExFlowScope      the control-flow state of one level
+//   exrebuildcustom, exsaveconfig          "Kovra custom initialization"
+//   ex_if ... ex_xit                       configuration and leaving commands
+//   ex_at ... ex_source                    file, buffer and shell commands
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "ex/ex.hh"
+
+struct Buffer;
+struct Window;
+
+// ---------------------------------------------------------------- aliases
+
+// The stored name of the alias `name` when there is one and it is not
+// running, or includerunning is set; nullopt otherwise. The parser asks with
+// false, so inside an alias its own name means the built-in command.
+std::optional<std::string> exisalias(std::string_view name, bool includerunning);
+
+// How an alias was invoked.
+struct AliasCall {
+    std::string_view args; // the argument text, or empty
+    bool addrgiven;        // addresses were given
+    long firstline;        // the range, when addresses were given
+    long lastline;
+    bool forced;           // invoked with "!"
+};
+// The commands of alias `name` with every "!" sequence replaced for `call`;
+// nullopt after reporting a malformed default or an unused "!", address or
+// argument.
+std::optional<std::string> exaliasexpand(std::string_view name, std::string_view commands,
+                                         const AliasCall &call);
+// "alias" commands that define every alias again, for the custom
+// initialisation buffer.
+std::string aliassavetext();
+
+CommandResult ex_alias(ExCommand &xinf);
+CommandResult ex_doalias(ExCommand &xinf);
+
+// ---------------------------------------------------------------- control flow
+
+// The truth of the last "if", or whether the last "try" succeeded.
+extern bool exthenflag;
+// The condition of the last "while" at this level, or none.
+extern std::optional<std::string> exdotest;
+
+// The control-flow state of one level of ex text: saves both flags and
+// clears the loop condition; the flags come back when the level ends, so the
+// text inherits the caller's exthenflag but cannot change it.
+class ExFlowScope {
+public:
+    ExFlowScope() : thenflag_(exthenflag), dotest_(std::move(exdotest)) { exdotest.reset(); }
+    ExFlowScope(const ExFlowScope &) = delete;
+    ExFlowScope &operator=(const ExFlowScope &) = delete;
+    ~ExFlowScope() {
+        exthenflag = thenflag_;
+        exdotest = std::move(dotest_);
+    }
+
+private:
+    bool thenflag_;
+    std::optional<std::string> dotest_;
+};
+
+// ---------------------------------------------------------------- configuration
+
+// Appends what this layer keeps of the configuration (digraphs and aliases)
+// to buf, after the options.
+void exsaveconfig(Buffer *buf);
+// Rebuilds "Kovra custom initialization" (made internal when missing): the
+// changed options, the digraphs, the aliases and the interface's settings.
+void exrebuildcustom(Window *win);
+
+CommandResult ex_args(ExCommand &xinf);
+CommandResult ex_comment(ExCommand &xinf);
+CommandResult ex_digraph(ExCommand &xinf);
+CommandResult ex_do(ExCommand &xinf);
+CommandResult ex_if(ExCommand &xinf);
+CommandResult ex_message(ExCommand &xinf);
+CommandResult ex_qall(ExCommand &xinf);
+CommandResult ex_set(ExCommand &xinf);
+CommandResult ex_then(ExCommand &xinf);
+CommandResult ex_version(ExCommand &xinf);
+CommandResult ex_while(ExCommand &xinf);
+CommandResult ex_xit(ExCommand &xinf);
+
+// ---------------------------------------------------------------- files and buffers
+
+// The default file of mkexrc, in the current directory.
+inline constexpr const char *EXRCFILE = ".kovrarc";
+
+CommandResult ex_at(ExCommand &xinf);
+CommandResult ex_bang(ExCommand &xinf);
+CommandResult ex_buffer(ExCommand &xinf);
+CommandResult ex_cd(ExCommand &xinf);
+CommandResult ex_edit(ExCommand &xinf);
+CommandResult ex_file(ExCommand &xinf);
+CommandResult ex_mark(ExCommand &xinf);
+CommandResult ex_mkexrc(ExCommand &xinf);
+CommandResult ex_next(ExCommand &xinf);
+CommandResult ex_source(ExCommand &xinf);

@@ -1,0 +1,426 @@
+// The ex commands that change or show buffer text line by line.
+#include <algorithm>
+#include <cstring>
+
+#include "calc/calc.hh"
+#include "draw/draw.hh"
+#include "ex/ex_int.hh"
+#include "gui/gui.hh"
+#include "message/message.hh"
+#include "options/options.hh"
+#include "vi/vi.hh"
+#include "window/window.hh"
+
+namespace {
+
+long linestartof(Buffer *buf, long offset) {
+    Mark m{nullptr, buf, offset};
+    const long line = markline(m);
+    if (line < 1 || !marksetline(&m, line))
+        return 0;
+    return m.offset;
+}
+
+long linestartno(Buffer *buf, long line) {
+    if (line > b_num(buf, ob::buflines))
+        return b_num(buf, ob::bufchars);
+    Mark m{nullptr, buf, 0};
+    if (line < 1 || !marksetline(&m, line))
+        return 0;
+    return m.offset;
+}
+
+Mark *newmark(Buffer *buf, long offset) { return markalloc(buf, offset); }
+
+bool windownumber(const ExCommand &xinf) { return xinf.win && o_winbool(xinf.win, ow::number); }
+bool windowlist(const ExCommand &xinf) { return xinf.win && o_winbool(xinf.win, ow::list); }
+
+} // namespace
+
+CommandResult ex_append(ExCommand &xinf) {
+    Buffer *buf = xinf.rangestart->buffer;
+    long at;
+    if (xinf.ident == EX_CHANGE) {
+        Mark from = *xinf.rangestart, to = *xinf.rangeend;
+        cutyank(0, from, to, 'L', true);
+        at = xinf.rangestart->offset;
+    } else if (xinf.ident == EX_APPEND) {
+        at = xinf.rangeend->offset;
+    } else {
+        at = xinf.rangestart->offset;
+    }
+    if (xinf.text && !xinf.text->empty()) {
+        Mark m{nullptr, buf, at};
+        bufreplace(m, m, xinf.text->data(), static_cast<long>(xinf.text->size()));
+        xinf.newcursor = newmark(buf, at + static_cast<long>(xinf.text->size()) - 1);
+    } else {
+        xinf.newcursor = newmark(buf, at);
+    }
+    return CMD_DONE;
+}
+
+CommandResult ex_delete(ExCommand &xinf) {
+    const char c = xinf.cutbuffer;
+    if (c && !std::isalnum(static_cast<unsigned char>(c)) && c != '^' && c != '<' && c != '>') {
+        msg(LEVEL_ERROR, "bad cut buffer");
+        return CMD_ERROR;
+    }
+    cutyank(c, *xinf.rangestart, *xinf.rangeend, 'L', xinf.ident == EX_DELETE);
+    return CMD_DONE;
+}
+
+CommandResult ex_global(ExCommand &xinf) {
+    Window *win = xinf.win;
+    EditState *top = win ? win->state : nullptr;
+    EditState *acted = top ? (top->acton ? top->acton : top) : nullptr;
+    if (!acted || acted->acton || !acted->cursor) {
+        msg(LEVEL_ERROR, "[s]$1 only works on main buffer", xinf.name);
+        return CMD_ERROR;
+    }
+    const bool invert = xinf.ident == EX_VGLOBAL || xinf.forced;
+    const std::string cmds = xinf.text ? *xinf.text : "p\n";
+    Mark *cur = acted->cursor;
+    const Mark saved{nullptr, cur->buffer, cur->offset};
+    Buffer *buf = xinf.rangestart->buffer;
+    if (cur->buffer != buf) {
+        marksetbuffer(cur, buf);
+        cur->offset = xinf.rangestart->offset;
+    }
+    CommandResult result = CMD_DONE;
+    while (xinf.rangestart->offset < xinf.rangeend->offset) {
+        const Mark line{nullptr, buf, xinf.rangestart->offset};
+        const bool match = regexec(*xinf.regexp, line, true) != 0;
+        xinf.rangestart->offset = std::min(xinf.regexp->nextline, b_num(buf, ob::bufchars));
+        if (xinf.rangestart->offset <= line.offset)
+            xinf.rangestart->offset = b_num(buf, ob::bufchars);
+        if (match != invert) {
+            if (cur->buffer != buf)
+                marksetbuffer(cur, buf);
+            cur->offset = line.offset;
+            if (exstring(win, cmds) != CMD_DONE) {
+                result = CMD_ERROR;
+                break;
+            }
+        }
+        if (guipoll(false))
+            break;
+    }
+    xinf.newcursor = newmark(cur->buffer, cur->offset);
+    if (cur->buffer != saved.buffer)
+        marksetbuffer(cur, saved.buffer);
+    cur->offset = std::min(saved.offset, b_num(saved.buffer, ob::bufchars));
+    return result;
+}
+
+CommandResult ex_join(ExCommand &xinf) {
+    Buffer *buf = xinf.rangestart->buffer;
+    if (xinf.lastline > b_num(buf, ob::buflines)) {
+        msg(LEVEL_ERROR, "nothing to join with this line");
+        return CMD_ERROR;
+    }
+    long joins = xinf.lastline - xinf.firstline;
+    const char *ends = o_text(og::sentenceend);
+    if (!ends || !*ends)
+        ends = ".!?";
+    const long gap = std::clamp(o_num(og::sentencegap), 0L, 3L);
+    // collect the text, then rebuild it in one replacement
+    Mark from = *xinf.rangestart, to = *xinf.rangeend;
+    const std::string old = buftext(from, to);
+    std::string out;
+    out.reserve(old.size());
+    char last = ' ';
+    long lastjoin = from.offset;
+    std::size_t i = 0;
+    for (; i < old.size(); ++i) {
+        const char c = old[i];
+        if (c == '\n' && joins > 0) {
+            if (i + 1 >= old.size() && to.offset >= b_num(buf, ob::bufchars)) {
+                out += c;
+                continue;
+            }
+            lastjoin = from.offset + static_cast<long>(out.size());
+            --joins;
+            std::size_t next = i + 1;
+            if (!xinf.forced)
+                while (next < old.size() && (old[next] == ' ' || old[next] == '\t'))
+                    ++next;
+            long blanks;
+            if (xinf.forced || (next < old.size() && old[next] == ')') || last == ' ' ||
+                last == '\t')
+                blanks = 0;
+            else if (std::strchr(ends, last))
+                blanks = gap;
+            else
+                blanks = 1;
+            out.append(static_cast<std::size_t>(blanks), ' ');
+            if (blanks)
+                last = ' ';
+            i = next - 1;
+            continue;
+        }
+        if (c == '"' || c == ')') {
+            if (last == ' ' || last == '\t')
+                last = c;
+        } else {
+            last = c;
+        }
+        out += c;
+    }
+    bufreplace(from, to, out.data(), static_cast<long>(out.size()));
+    xinf.newcursor = newmark(buf, lastjoin);
+    const long lines = xinf.lastline - xinf.firstline + 1;
+    if (o_num(og::report) && lines >= o_num(og::report))
+        msg(LEVEL_INFO, "[d]$1 lines joined", lines);
+    return CMD_DONE;
+}
+
+CommandResult ex_move(ExCommand &xinf) {
+    Buffer *src = xinf.rangestart->buffer;
+    Mark *dest = xinf.destination;
+    long s = xinf.rangestart->offset, e = xinf.rangeend->offset;
+    const long len = e - s;
+    if (dest->buffer == src && dest->offset > s && dest->offset < e) {
+        msg(LEVEL_ERROR, "destination can't be inside source");
+        return CMD_ERROR;
+    }
+    const long d = dest->offset;
+    bufpaste(*dest, *xinf.rangestart, *xinf.rangeend);
+    if (dest->buffer == src && d <= s) {
+        s += len;
+        e += len;
+    }
+    Mark *cursor = nullptr;
+    if (len > 0)
+        cursor = newmark(dest->buffer, linestartof(dest->buffer, d + len - 1));
+    if (xinf.ident == EX_MOVE) {
+        const Mark from{nullptr, src, s}, to{nullptr, src, e};
+        bufreplace(from, to, nullptr, 0);
+    }
+    if (cursor && cursor->buffer == xinf.position.buffer)
+        xinf.newcursor = cursor;
+    else if (cursor)
+        markfree(cursor);
+    return CMD_DONE;
+}
+
+CommandResult ex_print(ExCommand &xinf) {
+    const int flags = xinf.printstyle;
+    const bool number = flags == 2 || flags == 4 || xinf.ident == EX_NUMBER || windownumber(xinf);
+    const bool list = flags == 3 || flags == 4 || xinf.ident == EX_LIST || windowlist(xinf);
+    const int style = number && list ? 4 : number ? 2 : list ? 3 : 1;
+    const long last = exprintlines(xinf.win, xinf.rangestart, xinf.lastline - xinf.firstline + 1,
+                                   style);
+    xinf.printstyle = 0;
+    xinf.newcursor = newmark(xinf.rangestart->buffer, last);
+    return CMD_DONE;
+}
+
+CommandResult ex_put(ExCommand &xinf) {
+    const Mark at{nullptr, xinf.rangestart->buffer, xinf.rangestart->offset};
+    const Mark *r = cutput(xinf.cutbuffer, xinf.win, at, xinf.lastline != 0, false, true);
+    if (!r)
+        return CMD_ERROR;
+    xinf.newcursor = newmark(r->buffer, r->offset);
+    return CMD_DONE;
+}
+
+CommandResult ex_read(ExCommand &xinf) {
+    std::string name;
+    if (xinf.text && xinf.text->starts_with("!")) {
+        name = *xinf.text;
+    } else if (xinf.files.size() == 1) {
+        name = xinf.files[0];
+    } else {
+        msg(LEVEL_ERROR, "filename required");
+        return CMD_ERROR;
+    }
+    Buffer *buf = xinf.rangeend->buffer;
+    Mark *at = newmark(buf, xinf.rangeend->offset);
+    if (!bufread(*at, name.c_str())) {
+        markfree(at);
+        return CMD_ERROR;
+    }
+    if (!(xinf.win && xinf.win->state && (xinf.win->state->flags & ST_1LINE)) && at->offset > 0)
+        at->offset = linestartof(buf, at->offset - 1);
+    xinf.newcursor = at;
+    return CMD_DONE;
+}
+
+CommandResult ex_shift(ExCommand &xinf) {
+    Buffer *buf = xinf.rangestart->buffer;
+    const long tabstop = std::max<long>(1, b_num(buf, ob::tabstop));
+    long amount = b_num(buf, ob::shiftwidth) * xinf.repeat;
+    if (xinf.ident == EX_SHIFTL)
+        amount = -amount;
+    const bool autotab = b_bool(buf, ob::autotab);
+    for (long line = xinf.firstline; line <= xinf.lastline; ++line) {
+        const long start = linestartno(buf, line);
+        long col = 0, end = start;
+        {
+            Mark m{nullptr, buf, start};
+            Scan scan(&m);
+            const char *cp = scan.get();
+            for (; cp && (*cp == ' ' || *cp == '\t'); cp = scan.next(), ++end)
+                col = *cp == ' ' ? col + 1 : (col / tabstop + 1) * tabstop;
+            if ((!cp || *cp == '\n') && end == start && !xinf.forced)
+                continue;
+        }
+        const long newcol = std::max(0L, col + amount);
+        std::string ws;
+        long c = 0;
+        if (autotab)
+            for (; c + tabstop <= newcol; c += tabstop)
+                ws += '\t';
+        ws.append(static_cast<std::size_t>(newcol - c), ' ');
+        const Mark from{nullptr, buf, start}, to{nullptr, buf, end};
+        bufreplace(from, to, ws.data(), static_cast<long>(ws.size()));
+    }
+    const long lines = xinf.lastline - xinf.firstline + 1;
+    if (o_num(og::report) && lines >= o_num(og::report))
+        msg(LEVEL_INFO, "[ds]$1 lines $2ed", lines, xinf.name);
+    return CMD_DONE;
+}
+
+CommandResult ex_undo(ExCommand &xinf) {
+    long n = 1;
+    if (xinf.arg) {
+        if (!calcnumber(*xinf.arg) || (n = std::atol(xinf.arg->c_str())) <= 0) {
+            msg(LEVEL_ERROR, "bad undo level");
+            return CMD_ERROR;
+        }
+    }
+    Mark *cursor = xinf.win->cursor;
+    const long r = bufundo(*cursor, xinf.ident == EX_UNDO ? n : -n);
+    if (r < 0)
+        return CMD_ERROR;
+    cursor->offset = r;
+    return CMD_DONE;
+}
+
+CommandResult ex_write(ExCommand &xinf) {
+    Buffer *buf = xinf.rangestart->buffer;
+    const char *own = b_text(buf, ob::filename);
+    std::string target;
+    bool filter = false;
+    if (xinf.text && xinf.text->starts_with("!")) {
+        target = *xinf.text;
+        filter = true;
+    } else if (!xinf.files.empty()) {
+        if (xinf.files[0] == ">>")
+            target = xinf.files.size() > 1 ? ">>" + xinf.files[1] : (own ? std::string(">>") + own : "");
+        else
+            target = xinf.files[0];
+    } else if (own) {
+        target = own;
+    }
+    if (target.empty() || target == ">>") {
+        msg(LEVEL_ERROR, "no file name");
+        return CMD_ERROR;
+    }
+    if (!filter) {
+        std::string plain = target;
+        if (plain.starts_with(">>")) {
+            plain.erase(0, 2);
+            plain.erase(0, plain.find_first_not_of(" \t") == std::string::npos
+                               ? plain.size()
+                               : plain.find_first_not_of(" \t"));
+        }
+        if (!own || plain != own)
+            optprevfile(plain.c_str(), 1);
+    }
+    if (!bufwrite(*xinf.rangestart, *xinf.rangeend, target.c_str(), xinf.forced))
+        return CMD_ERROR;
+    return CMD_DONE;
+}
+
+CommandResult ex_z(ExCommand &xinf) {
+    Buffer *buf = xinf.rangestart->buffer;
+    int style = 1;
+    if (windownumber(xinf))
+        style = 2;
+    if (windowlist(xinf))
+        style = style == 2 ? 4 : 3;
+    char kind = '+';
+    long size = o_num(og::window);
+    bool sizegiven = false;
+    if (xinf.text) {
+        long n = 0;
+        for (char c : *xinf.text) {
+            if (c == ' ' || c == '\t' || c == 'p')
+                continue;
+            if (c == '#')
+                style = style == 3 || style == 4 ? 4 : 2;
+            else if (c == 'l')
+                style = style == 2 || style == 4 ? 4 : 3;
+            else if (std::strchr("+-.=^", c))
+                kind = c;
+            else if (c >= '0' && c <= '9') {
+                n = n * 10 + (c - '0');
+                sizegiven = true;
+            } else {
+                msg(LEVEL_ERROR, "bad argument to :z");
+                return CMD_ERROR;
+            }
+        }
+        if (sizegiven)
+            size = n;
+    }
+    if (size < 1)
+        size = 1;
+    const long line = xinf.firstline;
+    long first;
+    switch (kind) {
+    case '-': first = line - size + 1; break;
+    case '.': first = line - size / 2; break;
+    case '=':
+        size = std::max(1L, size - 2);
+        first = line - size / 2;
+        break;
+    case '^': first = line - 2 * size + 1; break;
+    default: first = line; break;
+    }
+    if (first < 1) {
+        size -= 1 - first;
+        first = 1;
+    }
+    const long lines = b_num(buf, ob::buflines);
+    if (first + size - 1 > lines)
+        size = lines - first + 1;
+    if (size < 1)
+        size = kind == '=' ? 0 : 1;
+    Mark m{nullptr, buf, linestartno(buf, first)};
+    xinf.newcursor = newmark(buf, m.offset);
+    if (kind != '=') {
+        xinf.newcursor->offset = exprintlines(xinf.win, &m, size, style);
+        return CMD_DONE;
+    }
+    const std::string sep(79, '-');
+    if (line > first)
+        (void)exprintlines(xinf.win, &m, line - first, style);
+    drawextext(xinf.win, sep + "\n");
+    Mark l{nullptr, buf, linestartno(buf, line)};
+    (void)exprintlines(xinf.win, &l, 1, style);
+    drawextext(xinf.win, sep + "\n");
+    if (first + size - 1 > line) {
+        Mark after{nullptr, buf, linestartno(buf, line + 1)};
+        (void)exprintlines(xinf.win, &after, first + size - 1 - line, style);
+    }
+    xinf.newcursor->offset = l.offset;
+    return CMD_DONE;
+}
+
+// The comment entry, and goto: both need nothing but the cursor.
+CommandResult ex_comment(ExCommand &xinf) {
+    switch (xinf.ident) {
+    case EX_COMMENT: return CMD_DONE;
+    case EX_GOTO: {
+        Buffer *buf = xinf.position.buffer;
+        const long line = std::max(1L, xinf.lastline);
+        xinf.newcursor = newmark(buf, linestartno(buf, line));
+        return CMD_DONE;
+    }
+    default:
+        msg(LEVEL_ERROR, "[s]$1 is not available yet", xinf.name);
+        return CMD_ERROR;
+    }
+}

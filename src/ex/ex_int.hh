@@ -1,0 +1,39 @@
+// Private declarations of the ex module.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "ex/ex.hh"
+
+struct EditState;
+
+// The text a command is parsed from: a copy of buffer text or a string.
+struct ExSource {
+    std::string_view text;  // the ex text
+    std::size_t pos = 0;    // the parser's position in it
+    bool frombuffer = false; // buffer text: an unfinished command waits for more
+    bool history = false;   // the interactive command line ("Kovra ex history")
+
+    int peek(std::size_t ahead = 0) const {
+        return pos + ahead < text.size() ? static_cast<unsigned char>(text[pos + ahead]) : -1;
+    }
+    bool atend() const { return pos >= text.size(); }
+    int get() { return pos < text.size() ? static_cast<unsigned char>(text[pos++]) : -1; }
+    void skipwhite() {
+        while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t'))
+            ++pos;
+    }
+};
+
+// Parses one command at src.pos into xinf; on CMD_DONE src.pos stands after
+// the command's terminating "|" or newline.
+[[nodiscard]] CommandResult exparse(Window *win, ExSource &src, ExCommand &xinf);
+// Runs one parsed command.
+[[nodiscard]] CommandResult exexecute(ExCommand &xinf);
+// One address at src.pos into xinf.lastline.
+[[nodiscard]] bool exaddress(ExSource &src, ExCommand &xinf);
+// The state whose cursor a command line of win acts for.
+EditState *exactingstate(Window *win);
+// The last print style used, for autoprint.
+extern int expflag;

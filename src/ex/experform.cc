@@ -1,0 +1,261 @@
+// The ex executor: running parsed commands from buffer text and strings,
+// and printing lines in the print styles.
+#include "draw/draw.hh"
+#include "ex/ex_int.hh"
+#include "gui/gui.hh"
+#include "message/message.hh"
+#include "options/options.hh"
+#include "vi/vi.hh"
+#include "window/window.hh"
+
+int globaldepth = 0;
+
+namespace {
+
+// Commands run by other commands' handlers belong to the outer command's
+// undo version.
+int executing = 0;
+
+bool windowexists(Window *win) {
+    for (Window *w = windows; w; w = w->next)
+        if (w == win)
+            return true;
+    return false;
+}
+
+// The bottom state of the chain of acting states of win.
+EditState *bottomacting(Window *win) {
+    EditState *st = win->state;
+    while (st && st->acton)
+        st = st->acton;
+    return st;
+}
+
+long startofline(const Mark &m) {
+    Mark l{nullptr, m.buffer, 0};
+    const long line = markline(m);
+    if (line >= 1 && marksetline(&l, line))
+        return l.offset;
+    return 0;
+}
+
+// Rebuilds "Kovra custom initialization" after a configuration command.
+void rebuildcustom() {
+    Buffer *buf = bufalloc("Kovra custom initialization", 0, true);
+    Mark from{nullptr, buf, 0}, to{nullptr, buf, b_num(buf, ob::bufchars)};
+    bufreplace(from, to, nullptr, 0);
+    optsave(buf);
+    if (gui && gui->savesettings)
+        gui->savesettings(buf, windefault ? windefault->gw : nullptr);
+}
+
+} // namespace
+
+CommandResult exexecute(ExCommand &xinf) {
+    const ExCommandDesc &desc = cmdnames[static_cast<std::size_t>(xinf.tableindex)];
+    Window *win = xinf.win;
+
+    if (!desc.handler) {
+        msg(LEVEL_ERROR, "[s]$1 is not available yet", xinf.name);
+        return CMD_ERROR;
+    }
+
+    // undo bookkeeping: each top-level command of a window is one user action
+    if (!globaldepth) {
+        if (win && !executing)
+            ++eventcounter;
+        if (win && win->cursor)
+            bufwilldo(*win->cursor, false);
+        if (desc.flags & CF_MODIFY) {
+            if (xinf.destination)
+                bufwilldo(*xinf.destination, true);
+            else if (win && win->cursor && win->cursor->buffer == xinf.position.buffer)
+                bufwilldo(*win->cursor, true);
+            else if (xinf.rangeend)
+                bufwilldo(*xinf.rangeend, true);
+            else
+                bufwilldo(xinf.position, true);
+        }
+    }
+    if (desc.flags & CF_EXIT)
+        bufmsgtype = LEVEL_INFO;
+
+    Buffer *prevdefault = bufdefault;
+    EditState *acting = win ? bottomacting(win) : nullptr;
+    if (win && acting && acting->cursor && xinf.position.buffer != acting->cursor->buffer)
+        bufoptions(xinf.position.buffer);
+
+    const bool global = xinf.ident == EX_GLOBAL || xinf.ident == EX_VGLOBAL;
+    if (global)
+        ++globaldepth;
+    ++executing;
+    const CommandResult r = desc.handler(xinf);
+    --executing;
+    if (global)
+        --globaldepth;
+    if (bufdefault != prevdefault && prevdefault && (!win || windowexists(win)))
+        bufoptions(prevdefault);
+    if (r != CMD_DONE)
+        return CMD_ERROR;
+
+    if (win && !windowexists(win))
+        return CMD_DONE;
+    if (!win)
+        goto config;
+
+    acting = bottomacting(win);
+    if (xinf.newcursor && acting && acting->cursor) {
+        Mark *cur = acting->cursor;
+        if (xinf.newcursor->buffer != cur->buffer && !(desc.flags & CF_SWITCH)) {
+            markfree(xinf.newcursor);
+            xinf.newcursor = nullptr;
+        } else {
+            if (xinf.newcursor->buffer != cur->buffer) {
+                optprevfile(b_text(cur->buffer, ob::filename), markline(*cur));
+                if (gui && gui->settitle)
+                    gui->settitle(win->gw, b_name(xinf.newcursor->buffer));
+                marksetbuffer(cur, xinf.newcursor->buffer);
+                win->buf = xinf.newcursor->buffer;
+                bufoptions(xinf.newcursor->buffer);
+            }
+            cur->offset = xinf.newcursor->offset;
+            for (Mark *m : {acting->top, acting->bottom})
+                if (m) {
+                    marksetbuffer(m, cur->buffer);
+                    m->offset = cur->offset;
+                }
+            markfree(xinf.newcursor);
+            xinf.newcursor = nullptr;
+            win->wantcol = 0;
+        }
+    }
+    if (win->cursor) {
+        Buffer *buf = win->cursor->buffer;
+        const long chars = b_num(buf, ob::bufchars);
+        if (win->cursor->offset >= chars) {
+            win->cursor->offset = chars;
+            if (chars > 0) {
+                Mark last{nullptr, buf, chars - 1};
+                win->cursor->offset = startofline(last);
+            }
+        }
+        if (xinf.printstyle) {
+            long line = markline(*win->cursor) + xinf.printoffset;
+            const long lines = b_num(buf, ob::buflines);
+            if (line >= 1 && line <= lines) {
+                Mark m{nullptr, buf, 0};
+                marksetline(&m, line);
+                (void)exprintlines(win, &m, 1, xinf.printstyle);
+            }
+        }
+    }
+config:
+    if (desc.flags & CF_CONFIG)
+        rebuildcustom();
+    return CMD_DONE;
+}
+
+CommandResult experform(Window *win, Mark *top, Mark *bottom) {
+    Buffer *buf = top->buffer;
+    const bool history = std::string_view(b_name(buf)) == "Kovra ex history";
+    for (;;) {
+        if (top->offset >= bottom->offset)
+            return CMD_DONE;
+        const long base = top->offset;
+        const long changes = buf->changes;
+        const std::string text = buftext(*top, *bottom);
+        ExSource src{.text = text, .pos = 0, .frombuffer = true, .history = history};
+        // commands run from this copy until one changes the script's buffer
+        while (!src.atend()) {
+            ExCommand xinf;
+            const CommandResult r = exparse(win, src, xinf);
+            if (r != CMD_DONE)
+                return r;
+            const long noted = base + static_cast<long>(src.pos);
+            if (exexecute(xinf) != CMD_DONE)
+                return CMD_ERROR;
+            top->offset = noted;
+            if (buf->changes != changes)
+                break;
+        }
+        if (src.atend() && buf->changes == changes)
+            return CMD_DONE;
+    }
+}
+
+CommandResult exstring(Window *win, std::string_view text) {
+    ExSource src{.text = text, .pos = 0};
+    while (!src.atend()) {
+        ExCommand xinf;
+        if (exparse(win, src, xinf) != CMD_DONE)
+            return CMD_ERROR;
+        if (exexecute(xinf) != CMD_DONE)
+            return CMD_ERROR;
+    }
+    return CMD_DONE;
+}
+
+CommandResult exenter(Window *win) {
+    EditState *st = win->state;
+    if (!st || !st->top || !st->bottom)
+        return CMD_ERROR;
+    return experform(win, st->top, st->bottom);
+}
+
+long exprintlines(Window *win, const Mark *mark, long count, int style) {
+    if (style == 0)
+        return mark->offset;
+    Buffer *buf = mark->buffer;
+    const long tabstop = std::max<long>(1, b_num(buf, ob::tabstop));
+    const bool list = style == 3 || style == 4;
+    const bool number = style == 2 || style == 4;
+    long line = markline(*mark);
+    Mark start{nullptr, buf, startofline(*mark)};
+    long lastprinted = start.offset;
+    const long chars = b_num(buf, ob::bufchars);
+    std::string out;
+    for (long i = 0; i < count && start.offset < chars; ++i, ++line) {
+        if (guipoll(false))
+            break;
+        lastprinted = start.offset;
+        out.clear();
+        if (number) {
+            std::string n = std::to_string(line % 1000000);
+            out.append(6 - std::min<std::size_t>(6, n.size()), ' ');
+            out += n;
+            out += "  ";
+        }
+        long col = 0;
+        Scan scan(&start);
+        const char *cp = scan.get();
+        long off = start.offset;
+        for (; cp && *cp != '\n'; cp = scan.next(), ++off) {
+            const unsigned char c = static_cast<unsigned char>(*cp);
+            if (c == '\t' && !list) {
+                do {
+                    out += ' ';
+                    ++col;
+                } while (col % tabstop);
+            } else if (c < 32 || c == 127) {
+                out += '^';
+                out += static_cast<char>(c ^ 0x40);
+                col += 2;
+            } else if (c >= 128 && list) {
+                static const char hex[] = "0123456789abcdef";
+                out += "\\x";
+                out += hex[c >> 4];
+                out += hex[c & 15];
+                col += 4;
+            } else {
+                out += static_cast<char>(c);
+                ++col;
+            }
+        }
+        if (list)
+            out += '$';
+        out += '\n';
+        drawextext(win, out);
+        start.offset = off + 1;
+    }
+    return lastprinted;
+}
