@@ -1,4 +1,5 @@
 // Memory that is there or the program ends: the fatal "no memory".
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -17,6 +18,8 @@ const bool newhandler = (std::set_new_handler(nomemory), true);
 
 void *safealloc(std::size_t count, std::size_t size) {
     (void)newhandler;
+    if (size && count > SIZE_MAX / size)
+        nomemory();
     void *p = std::calloc(count ? count : 1, size ? size : 1);
     if (!p)
         nomemory();
