@@ -13,8 +13,10 @@ protected:
     void TearDown() override { digclear(); }
     static bool define(Window *w, bool bang, std::string_view text) {
         ::testing::internal::CaptureStderr();
+        ::testing::internal::CaptureStdout();
         const bool ok = digdefine(w, bang, text);
-        error = ::testing::internal::GetCapturedStderr();
+        error = ::testing::internal::GetCapturedStdout();
+        error += ::testing::internal::GetCapturedStderr();
         return ok;
     }
     static inline std::string error;

@@ -47,7 +47,8 @@ protected:
         std::filesystem::remove_all(tmp);
     }
 
-    // Runs one set command: its result, its listing and its messages.
+    // Runs one set command: its result, its listing and its messages (on
+    // whichever stream the message layer chooses without an interface).
     struct Run {
         bool ok;
         std::string out, err;
@@ -57,9 +58,18 @@ protected:
         ::testing::internal::CaptureStderr();
         ::testing::internal::CaptureStdout();
         r.ok = optset(bang, args, r.out, outsize);
-        ::testing::internal::GetCapturedStdout();
-        r.err = ::testing::internal::GetCapturedStderr();
+        r.err = ::testing::internal::GetCapturedStdout();
+        r.err += ::testing::internal::GetCapturedStderr();
         return r;
+    }
+    static inline std::string messages;
+    static bool put(std::string_view name, std::string_view text) {
+        ::testing::internal::CaptureStderr();
+        ::testing::internal::CaptureStdout();
+        const bool ok = optputstr(name, text, false);
+        messages = ::testing::internal::GetCapturedStdout();
+        messages += ::testing::internal::GetCapturedStderr();
+        return ok;
     }
     static std::string get(std::string_view name) { return optgetstr(name).value_or("<none>"); }
 };
@@ -368,15 +378,13 @@ TEST_F(Options, PutAndGet) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.name) + "=" + c.text);
-        ::testing::internal::CaptureStderr();
-        EXPECT_EQ(optputstr(c.name, c.text, false), c.ok);
-        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.err);
+        EXPECT_EQ(put(c.name, c.text), c.ok);
+        EXPECT_EQ(messages, c.err);
         EXPECT_EQ(get(c.name), c.after);
     }
     o_num(og::safer) = 1;
-    ::testing::internal::CaptureStderr();
-    EXPECT_FALSE(optputstr("shell", "/bin/zsh", false));
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "unsafe to change shell\n");
+    EXPECT_FALSE(put("shell", "/bin/zsh"));
+    EXPECT_EQ(messages, "unsafe to change shell\n");
     EXPECT_EQ(optval("#"), &optglob[og::previousfile]);
     EXPECT_EQ(optval("temp"), &optglob[og::tempsession]);
     EXPECT_EQ(optval("nosuch"), nullptr);
