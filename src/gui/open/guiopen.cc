@@ -62,6 +62,8 @@ void textline(GuiWin *, std::string_view text) {
 void beep(GuiWin *) {
     std::fputc(7, stdout);
 }
+// Scripts run silently: a bell would land in redirected output.
+void scriptbeep(GuiWin *) {}
 
 // Other messages are swallowed: scripts run silently. Errors are left to the
 // message layer, which prints them on the error stream, and make the exit
@@ -120,7 +122,7 @@ constinit const GuiDriver guiscript = {
     .scrollslastrow = true, .shiftmanyrows = false, .movecost = 0,
     .winoptcount = 0, .winoptdescs = nullptr,
     .test = scripttest, .init = scriptinit, .loop = scriptloop, .term = scriptterm,
-    .creategw = creategw, .destroygw = destroygw, .textline = textline, .beep = beep,
+    .creategw = creategw, .destroygw = destroygw, .textline = textline, .beep = scriptbeep,
     .msg = scriptmsg,
 };
 constinit const GuiDriver guiquit = {
@@ -130,6 +132,6 @@ constinit const GuiDriver guiquit = {
     .scrollslastrow = true, .shiftmanyrows = false, .movecost = 3,
     .winoptcount = 0, .winoptdescs = nullptr,
     .test = scripttest, .init = scriptinit, .loop = quitloop, .term = scriptterm,
-    .creategw = creategw, .destroygw = destroygw, .textline = textline, .beep = beep,
+    .creategw = creategw, .destroygw = destroygw, .textline = textline, .beep = scriptbeep,
     .msg = scriptmsg,
 };
