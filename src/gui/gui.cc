@@ -1,6 +1,7 @@
 #include "gui/gui.hh"
 
 #include "options/options.hh"
+#include "os/os.hh"
 #include "window/window.hh"
 
 static const GuiDriver *const guilist[] = {&guitermcap, &guivio, &guiopen, &guiscript, &guiquit};
@@ -63,6 +64,9 @@ void guireset() {
 }
 
 bool guipoll(bool reset) {
+    // A hang-up or SIGTERM ends the program from here, where long work polls.
+    if (const char *why = sigendpending())
+        msgfatal("[s]$1: session file kept", why);
     if (reset) {
         pollcounter = 0;
         return gui && gui->poll ? gui->poll(true) : false;

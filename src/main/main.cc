@@ -292,8 +292,10 @@ void term() {
 }
 
 void mainrun(int argc, char **argv) {
+    sigpipeignore();
+    sigcatchend();
     osinit(argv[0]);
-    // OPTGLOBINIT
+    optglobinit();
     argc = choosegui(argc, argv);
     argc = parseflags(argc, argv);
 
