@@ -1,0 +1,16 @@
+args: -s f
+skip-unless: grep -q 'EX_SUBSTITUTE, ex_substitute' @SRC@/src/ex/cmdnames.cc
+--- in/f
+one two
+one two
+one two
+--- stdin
+1s/one/1/
+2&
+3s/two/X/
+1,2~
+%p
+--- stdout
+1 X
+1 X
+one X
