@@ -79,7 +79,8 @@ void exsaveconfig(Buffer *buf);
 void exrebuildcustom(Window *win);
 
 CommandResult ex_args(ExCommand &xinf);
-CommandResult ex_comment(ExCommand &xinf);
+// echo and calculate; the comment and goto are the line commands' ex_comment.
+CommandResult ex_echo(ExCommand &xinf);
 CommandResult ex_digraph(ExCommand &xinf);
 CommandResult ex_do(ExCommand &xinf);
 CommandResult ex_if(ExCommand &xinf);
