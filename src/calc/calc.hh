@@ -4,6 +4,7 @@
 //   calctrue      the truth test of values
 //   calcnumber    is a text a decimal number
 //   calcbase10    rewrite a hexadecimal, octal or character literal as decimal
+//   calcsel       replace a buffer's text between two marks by its value
 //
 // Every value is a string. In message mode only "$" substitutions,
 // parenthesised expressions and backslashes are special outside parentheses;
@@ -14,6 +15,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+
+struct Mark;
 
 // Evaluates `expr` (up to its first NUL byte); "$1", "$2", ... refer to the
 // elements of `args`. Reports an error at LEVEL_ERROR and returns nullopt on
@@ -36,3 +39,7 @@ bool calcnumber(std::string_view text);
 // literal ('c' or '\c') as its signed decimal value. False, leaving the text
 // alone, for anything else.
 bool calcbase10(std::string &text);
+
+// Evaluates the text from..to in normal mode and replaces it by its value;
+// false, leaving the text alone, when the evaluation fails.
+[[nodiscard]] bool calcsel(const Mark &from, const Mark &to);

@@ -7,7 +7,11 @@
 #include <array>
 #include <cstdio>
 
+#include "buffer/buffer.hh"
+#include "ex/ex_cmds.hh"
+#include "io/io.hh"
 #include "message/message.hh"
+#include "options/options.hh"
 #include "os/os.hh"
 #include "window/window.hh"
 
@@ -145,36 +149,19 @@ bool f_dirext(std::string_view, std::string_view arg, std::string &out) {
     return true;
 }
 
-// A backslash before every character of list, and before every backslash
-// that is followed by anything but a letter, a digit or the end.
 bool f_quote(std::string_view name, std::string_view arg, std::string &out) {
     std::string_view list, text;
     if (!twoargs(name, arg, list, text))
         return false;
-    out.clear();
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (list.find(c) != std::string_view::npos ||
-            (c == '\\' && i + 1 < text.size() && !isalnum(text[i + 1])))
-            out += '\\';
-        out += c;
-    }
+    out = addquotes(list, text);
     return true;
 }
 
-// Drops every backslash that precedes a backslash or a character of list;
-// the character after it is kept as it is.
 bool f_unquote(std::string_view name, std::string_view arg, std::string &out) {
     std::string_view list, text;
     if (!twoargs(name, arg, list, text))
         return false;
-    out.clear();
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\\' && i + 1 < text.size() &&
-            (text[i + 1] == '\\' || list.find(text[i + 1]) != std::string_view::npos))
-            ++i;
-        out += text[i];
-    }
+    out = removequotes(list, text);
     return true;
 }
 
@@ -219,6 +206,27 @@ bool f_basename(std::string_view, std::string_view arg, std::string &out) {
     std::string_view base = dirfile(arg);
     base.remove_suffix(extension(base).size());
     out = base;
+    return true;
+}
+
+bool f_fileeol(std::string_view, std::string_view arg, std::string &out) {
+    out = ioeol(arg);
+    return true;
+}
+
+bool f_kovrapath(std::string_view, std::string_view arg, std::string &out) {
+    const char *path = o_text(og::kovrapath);
+    out = iopath(std::string_view(path ? path : ""), arg, false).value_or("");
+    return true;
+}
+
+bool f_buffer(std::string_view, std::string_view arg, std::string &out) {
+    out = calcbool(buffind(arg) != nullptr);
+    return true;
+}
+
+bool f_alias(std::string_view, std::string_view arg, std::string &out) {
+    out = calcbool(exisalias(arg, true).has_value());
     return true;
 }
 
@@ -270,12 +278,12 @@ constexpr CalcFunc functions[] = {
     {.name = "dirname", .call = f_dirdir},
     {.name = "dirdir", .call = f_dirdir},
     {.name = "basename", .call = f_basename},
-    {.name = "fileeol", .call = unsupported},     // the I/O layer's ioeol
-    {.name = "kovrapath", .call = unsupported},   // the I/O layer's iopath
+    {.name = "fileeol", .call = f_fileeol},
+    {.name = "kovrapath", .call = f_kovrapath},
     {.name = "getcwd", .call = f_getcwd},
     {.name = "absolute", .call = f_absolute},
-    {.name = "buffer", .call = unsupported},      // the buffer list
-    {.name = "alias", .call = unsupported},       // the ex aliases
+    {.name = "buffer", .call = f_buffer},
+    {.name = "alias", .call = f_alias},
     {.name = "feature", .call = f_feature},
     {.name = "knownsyntax", .call = unsupported}, // the syntax display mode
     {.name = "current", .call = f_current},

@@ -258,7 +258,10 @@ TEST_F(Calc, Functions) {
         {"strlen(strlen(\"abcdefghij\"))", {}, false, "2", nullptr},
         {"\"<\" strlen(\"ab\" \"c\") \">\"", {}, false, "<3>", nullptr},
         {"nosuch(1)", {}, false, std::nullopt, "E unknown function nosuch"},
-        {"buffer(\"x\")", {}, false, std::nullopt, "E buffer is not supported"},
+        {"buffer(\"no such buffer\")", {}, false, "False", nullptr},
+        {"alias(\"nosuchalias\")", {}, false, "False", nullptr},
+        {"kovrapath(\"no-such-support-file\")", {}, false, "", nullptr},
+        {"knownsyntax(\"a.c\")", {}, false, std::nullopt, "E knownsyntax is not supported"},
         {"exists(\"ftp://h/x\")", {}, false, std::nullopt, "E exists is not supported"},
     });
 }
@@ -268,6 +271,11 @@ TEST_F(Calc, FilePermissions) {
     ASSERT_TRUE(osenvmkdirs(dir, 0700));
     const std::string file = dir + "/f.txt";
     std::ofstream(file) << "x";
+    const std::string dos = dir + "/dos.txt";
+    std::ofstream(dos) << "a\r\nb\r\n";
+    const std::string unix = dir + "/unix.txt";
+    std::ofstream(unix) << "a\nb\n";
+    o_settext(og::kovrapath, dir);
     check({
         {"exists($1)", {file}, false, "True", nullptr},
         {"dirperm($1)", {file}, false, "readwrite", nullptr},
@@ -275,6 +283,9 @@ TEST_F(Calc, FilePermissions) {
         {"exists($1)", {dir}, false, "False", nullptr},
         {"dirperm($1)", {dir + "/missing"}, false, "new", nullptr},
         {"dirperm(\"http://h/x\")", {}, false, "readonly", nullptr},
+        {"fileeol($1)", {dos}, false, "dos", nullptr},
+        {"fileeol($1)", {unix}, false, "unix", nullptr},
+        {"kovrapath(\"f.txt\")", {}, false, file, nullptr},
     });
 }
 
