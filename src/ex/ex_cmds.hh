@@ -23,6 +23,10 @@ struct Window;
 // running, or includerunning is set; nullopt otherwise. The parser asks with
 // false, so inside an alias its own name means the built-in command.
 std::optional<std::string> exisalias(std::string_view name, bool includerunning);
+// The length of the name of an alias (not running) that text starts with,
+// storing the alias's name in `name`; 0 when text starts with none. At most
+// 19 letters and digits are looked at.
+std::size_t exaliaslength(std::string_view text, std::string &name);
 
 // How an alias was invoked.
 struct AliasCall {

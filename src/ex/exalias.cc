@@ -102,6 +102,19 @@ std::optional<std::string> exisalias(std::string_view name, bool includerunning)
     return it->first;
 }
 
+std::size_t exaliaslength(std::string_view text, std::string &name) {
+    std::size_t len = 0;
+    while (len < text.size() && len < 19 && std::isalnum(static_cast<unsigned char>(text[len])))
+        ++len;
+    if (len == 0 || (len < text.size() && std::isalnum(static_cast<unsigned char>(text[len]))))
+        return 0;
+    std::optional<std::string> found = exisalias(text.substr(0, len), false);
+    if (!found)
+        return 0;
+    name = *found;
+    return len;
+}
+
 std::optional<std::string> exaliasexpand(std::string_view name, std::string_view commands,
                                          const AliasCall &call) {
     const std::string_view all = trimmed(call.args);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "calc/calc.hh"
+#include "ex/ex_cmds.hh"
 #include "ex/ex_int.hh"
 #include "message/message.hh"
 #include "options/options.hh"
@@ -563,7 +564,11 @@ CommandResult exparse(Window *win, ExSource &src, ExCommand &xinf) {
 
     // step 8: the command name
     int index;
-    {
+    std::string aliasname; // an alias name selects the alias entry
+    if (const std::size_t alen = exaliaslength(src.text.substr(src.pos), aliasname)) {
+        index = static_cast<int>(cmdnames.size()) - 1;
+        src.pos += alen;
+    } else {
         std::size_t len = 0;
         index = matchname(src.text.substr(src.pos), len);
         const std::string_view typed = src.text.substr(src.pos);
@@ -599,7 +604,7 @@ CommandResult exparse(Window *win, ExSource &src, ExCommand &xinf) {
     }
     const ExCommandDesc &desc = cmdnames[static_cast<std::size_t>(index)];
     const uint32_t flags = desc.flags;
-    xinf.name = desc.name;
+    xinf.name = aliasname.empty() ? std::string(desc.name) : aliasname;
     xinf.ident = desc.ident;
     xinf.tableindex = index;
 

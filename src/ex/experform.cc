@@ -1,6 +1,7 @@
 // The ex executor: running parsed commands from buffer text and strings,
 // and printing lines in the print styles.
 #include "draw/draw.hh"
+#include "ex/ex_cmds.hh"
 #include "ex/ex_int.hh"
 #include "gui/gui.hh"
 #include "message/message.hh"
@@ -45,6 +46,7 @@ void rebuildcustom() {
     Mark from{nullptr, buf, 0}, to{nullptr, buf, b_num(buf, ob::bufchars)};
     bufreplace(from, to, nullptr, 0);
     optsave(buf);
+    exsaveconfig(buf); // digraphs and aliases
     if (gui && gui->savesettings)
         gui->savesettings(buf, windefault ? windefault->gw : nullptr);
 }
@@ -184,6 +186,7 @@ CommandResult experform(Window *win, Mark *top, Mark *bottom) {
 }
 
 CommandResult exstring(Window *win, std::string_view text) {
+    ExFlowScope level; // the text's own loop state; the caller's flags come back
     ExSource src{.text = text, .pos = 0};
     while (!src.atend()) {
         ExCommand xinf;
