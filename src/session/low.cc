@@ -261,7 +261,7 @@ long dropentries(Index &ix, std::size_t first, std::size_t last) {
 void adjust(Index &ix, std::size_t i, long dchars, long dlines) {
     ix.list[i].nchars = static_cast<uint16_t>(ix.list[i].nchars + dchars);
     ix.list[i].nlines = static_cast<uint16_t>(ix.list[i].nlines + dlines);
-    touch(ix, i + 1);
+    touch(ix, i);
     storeentry(ix, i);
 }
 
