@@ -1,0 +1,312 @@
+// The session file among processes: names, sharing, crashes and recovery,
+// and the checks made before an existing file is written into.
+#include "fixture.hh"
+
+#include <fcntl.h>
+#include <fstream>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "message/message.hh"
+
+using namespace sestest;
+
+namespace {
+
+std::string slurp(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+void spit(const std::string &path, const std::string &bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+bool exists(const std::string &path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+// Another kovra: a child process that opens a session, reports that it has
+// it, and waits until told to close it normally or to vanish as in a crash.
+class Other {
+public:
+    // `session` empty: a generated name in `dir`.
+    Other(const std::string &dir, const std::string &session, const std::string &text = "") {
+        int ready[2], go[2];
+        if (pipe(ready) != 0 || pipe(go) != 0)
+            std::abort();
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(ready[0]);
+            close(go[1]);
+            setoptions(2048, dir);
+            if (!session.empty())
+                o_settext(og::session, session);
+            lowinit(record);
+            if (!text.empty()) {
+                const BlockNo h = lowalloc("left behind");
+                lowinsert(h, 0, text.data(), static_cast<long>(text.size()));
+                sessync();
+            }
+            char c = 'r';
+            if (write(ready[1], &c, 1) != 1 || read(go[0], &c, 1) != 1)
+                _exit(2);
+            if (c == 'c')
+                sesclose();
+            _exit(0);
+        }
+        close(ready[1]);
+        close(go[0]);
+        go_ = go[1];
+        pollfd p{ready[0], POLLIN, 0};
+        char c = 0;
+        ok_ = poll(&p, 1, 30000) == 1 && read(ready[0], &c, 1) == 1 && c == 'r';
+        close(ready[0]);
+    }
+    ~Other() { finish(true); }
+    bool ready() const { return ok_; }
+    // Lets the child end: closing the session, or crashing.
+    void finish(bool closing) {
+        if (pid_ <= 0)
+            return;
+        const char c = closing ? 'c' : 'x';
+        if (write(go_, &c, 1) != 1)
+            kill(pid_, SIGKILL);
+        close(go_);
+        int status;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int go_ = -1;
+    bool ok_ = false;
+};
+
+class SessionFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = makedir();
+    }
+    void TearDown() override {
+        sesclose();
+        std::filesystem::remove_all(dir);
+    }
+    void openfile(const std::string &session, bool recover = false, long blksize = 2048) {
+        setoptions(blksize, dir);
+        if (!session.empty())
+            o_settext(og::session, session);
+        o_num(og::recovering) = recover;
+        reported.clear();
+        lowinit(record);
+    }
+    // A closed session file holding one buffer.
+    std::string sessionbytes(const std::string &path, long blksize = 2048) {
+        openfile(path, false, blksize);
+        const BlockNo h = lowalloc("kept");
+        const std::string text(static_cast<std::size_t>(blksize * 3), 'k');
+        lowinsert(h, 0, text.data(), static_cast<long>(text.size()));
+        sesclose();
+        return slurp(path);
+    }
+    std::string dir;
+};
+
+TEST_F(SessionFile, GeneratedNamesAreNumberedPrivateAndTemporary) {
+    Other first(dir, "");
+    ASSERT_TRUE(first.ready());
+    EXPECT_TRUE(exists(dir + "/KVR00001.SES"));
+    openfile("");
+    EXPECT_STREQ(o_text(og::session), (dir + "/KVR00002.SES").c_str());
+    EXPECT_TRUE(o_bool(og::tempsession));
+    EXPECT_TRUE(o_bool(og::newsession));
+    struct stat st;
+    ASSERT_EQ(stat(o_text(og::session), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    first.finish(true);
+    EXPECT_FALSE(exists(dir + "/KVR00001.SES"));
+    sesclose();
+    EXPECT_FALSE(exists(dir + "/KVR00002.SES"));
+}
+
+TEST_F(SessionFile, ForeignNamesArePassedOver) {
+    spit(dir + "/target", "not yours");
+    ASSERT_EQ(symlink((dir + "/target").c_str(), (dir + "/KVR00001.SES").c_str()), 0);
+    openfile("");
+    EXPECT_STREQ(o_text(og::session), (dir + "/KVR00002.SES").c_str());
+    EXPECT_EQ(slurp(dir + "/target"), "not yours");
+}
+
+TEST_F(SessionFile, TheFirstUsableDirectoryOfSessionpath) {
+    std::filesystem::create_directory(dir + "/tmp");
+    setoptions(2048, dir + "/nodir:" + dir + "/tmp/");
+    lowinit(record);
+    EXPECT_STREQ(o_text(og::session), (dir + "/tmp/KVR00001.SES").c_str());
+}
+
+TEST_F(SessionFile, BusyWhileAnotherProgramHasIt) {
+    const std::string path = dir + "/named.ses";
+    Other holder(dir, path);
+    ASSERT_TRUE(holder.ready());
+    EXPECT_EXIT(openfile(path), ::testing::ExitedWithCode(1), "session file busy");
+}
+
+TEST_F(SessionFile, CrashedSessionIsInUseUntilRecovered) {
+    const std::string path = dir + "/crashed.ses";
+    {
+        Other crashing(dir, path, "survives\n");
+        ASSERT_TRUE(crashing.ready());
+        crashing.finish(false);
+    }
+    const std::string before = slurp(path);
+    EXPECT_NE(sesdecode::decode(path).pid, 0u);
+    EXPECT_EXIT(openfile(path), ::testing::ExitedWithCode(1), "already in use");
+    EXPECT_EQ(slurp(path), before);
+    openfile(path, true);
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0].name, "left behind");
+    EXPECT_EQ(reported[0].chars, 9);
+    EXPECT_EQ(reported[0].lines, 1);
+    EXPECT_EQ(readtext(reported[0].head), "survives\n");
+    EXPECT_FALSE(o_bool(og::tempsession));
+    sesclose();
+    EXPECT_TRUE(exists(path));
+    EXPECT_EQ(sesdecode::decode(path).pid, 0u);
+}
+
+TEST_F(SessionFile, TemporaryFileSurvivesAFatalError) {
+    EXPECT_EXIT(
+        {
+            openfile("");
+            const BlockNo h = lowalloc("precious");
+            lowinsert(h, 0, "unsaved work\n", 13);
+            msgfatal("[s]$1", "something broke");
+        },
+        ::testing::ExitedWithCode(1), "something broke");
+    const std::string path = dir + "/KVR00001.SES";
+    ASSERT_TRUE(exists(path));
+    const sesdecode::Session s = sesdecode::decode(path);
+    EXPECT_EQ(s.problems, std::vector<std::string>{});
+    ASSERT_NE(s.find("precious"), nullptr);
+    EXPECT_EQ(s.find("precious")->text, "unsaved work\n");
+    o_num(og::recovering) = 1;
+    openfile("", true);
+    EXPECT_STREQ(o_text(og::session), path.c_str());
+    ASSERT_EQ(reported.size(), 1u);
+}
+
+TEST_F(SessionFile, ANewFileGetsAWholeFirstBlock) {
+    for (const long size : {512L, 2048L, 8192L}) {
+        const std::string path = dir + "/first" + std::to_string(size);
+        openfile(path, false, size);
+        struct stat st;
+        ASSERT_EQ(stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_size, std::max(2048L, size));
+        sesclose();
+        openfile(path, false, 2048);
+        EXPECT_EQ(o_num(og::blksize), size); // the file's own block size wins
+        sesclose();
+    }
+}
+
+// Files that are not session files are refused before anything is written.
+TEST_F(SessionFile, RefusesWhatIsNoSessionFile) {
+    const std::string path = dir + "/valid.ses";
+    const std::string good = sessionbytes(path);
+    auto with = [&](std::size_t at, std::initializer_list<uint8_t> bytes) {
+        std::string b = good;
+        for (const uint8_t c : bytes)
+            b[at++] = static_cast<char>(c);
+        return b;
+    };
+    const unsigned firsthead = static_cast<uint8_t>(good[12]) | static_cast<uint8_t>(good[13]) << 8;
+    const std::size_t chain = (static_cast<uint8_t>(good[firsthead * 2048 + 12]) |
+                               static_cast<uint8_t>(good[firsthead * 2048 + 13]) << 8) * 2048u;
+    const struct {
+        const char *what;
+        std::string bytes;
+    } cases[] = {
+        {"an ordinary file", "line one\nline two\n"},
+        {"an empty file", ""},
+        {"half a block", good.substr(0, 1024)},
+        {"cut at a block boundary", good.substr(0, 2 * 2048)},
+        {"a block size -b refuses", with(8, {0x00, 0x03})},
+        {"an odd block size", with(8, {0x01, 0x08})},
+        {"a slot beyond the end", with(12, {0xff, 0x7f})},
+        {"a continuation beyond the end", with(10, {0x00, 0x40})},
+        {"a chain that loops", with(chain, {static_cast<uint8_t>(chain / 2048), 0})},
+        {"a block of more than blksize characters", with(chain + 4, {0x00, 0x10})},
+    };
+    for (const auto &c : cases) {
+        const std::string bad = dir + "/bad.ses";
+        spit(bad, c.bytes);
+        EXPECT_EXIT(openfile(bad), ::testing::ExitedWithCode(1), "no such session") << c.what;
+        EXPECT_EQ(slurp(bad), c.bytes) << c.what;
+    }
+    // The unchanged file is still accepted.
+    openfile(path);
+    EXPECT_EQ(reported.size(), 1u);
+}
+
+// With -r and no -f, a live, foreign or broken file counts as missing.
+TEST_F(SessionFile, RecoveryPassesOverUnusableFiles) {
+    Other live(dir, "");
+    ASSERT_TRUE(live.ready());
+    spit(dir + "/KVR00002.SES", "garbage, not a session");
+    {
+        Other crashing(dir, dir + "/elsewhere.ses", "in a symlink\n");
+        ASSERT_TRUE(crashing.ready());
+        crashing.finish(false);
+    }
+    ASSERT_EQ(symlink((dir + "/elsewhere.ses").c_str(), (dir + "/KVR00003.SES").c_str()), 0);
+    {
+        Other crashing(dir, dir + "/KVR00004.SES", "mine\n");
+        ASSERT_TRUE(crashing.ready());
+        crashing.finish(false);
+    }
+    openfile("", true);
+    EXPECT_STREQ(o_text(og::session), (dir + "/KVR00004.SES").c_str());
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(readtext(reported[0].head), "mine\n");
+}
+
+TEST_F(SessionFile, NothingToRecover) {
+    EXPECT_EXIT(openfile("", true), ::testing::ExitedWithCode(1), "no such session");
+}
+
+TEST_F(SessionFile, RamSessionTouchesNoFile) {
+    openfile("ram");
+    const BlockNo h = lowalloc("in memory");
+    const std::string text(5000, 'r');
+    lowinsert(h, 0, text.data(), 5000);
+    EXPECT_EQ(readtext(h), text);
+    sesclose();
+    EXPECT_TRUE(std::filesystem::is_empty(dir));
+}
+
+// A session that would need more blocks than a block number can name stops
+// with a message and leaves the file as the last complete change left it.
+TEST_F(SessionFile, FullSessionStopsWithAConsistentFile) {
+    const std::string path = dir + "/full.ses";
+    const std::string chunk(1 << 20, 'f');
+    EXPECT_EXIT(
+        {
+            openfile(path, false, 512);
+            const BlockNo h = lowalloc("growing");
+            for (;;)
+                lowinsert(h, lowlength(h), chunk.data(), static_cast<long>(chunk.size()));
+        },
+        ::testing::ExitedWithCode(1), "session file full");
+    const sesdecode::Session s = sesdecode::decode(path);
+    EXPECT_EQ(s.problems, std::vector<std::string>{});
+    ASSERT_NE(s.find("growing"), nullptr);
+    const std::string &text = s.find("growing")->text;
+    EXPECT_GT(text.size(), 0u);
+    EXPECT_EQ(text.size() % chunk.size(), 0u);
+    EXPECT_EQ(text.find_first_not_of('f'), std::string::npos);
+    EXPECT_LE(s.filesize / 512, 65536u);
+}
+
+} // namespace
