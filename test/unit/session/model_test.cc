@@ -1,0 +1,150 @@
+// Random edits on several buffers, each compared with a plain string after
+// every step, and everything read back again from the file alone after a
+// restart. KOVRA_SEED=n repeats one run.
+#include "fixture.hh"
+
+#include <random>
+
+#include "session/session_int.hh"
+
+using namespace sestest;
+
+namespace {
+
+struct Version {
+    BlockNo head;
+    std::string text;
+};
+
+class Model : public ::testing::TestWithParam<long>, protected SessionFixture {
+protected:
+    void SetUp() override { open(GetParam()); }
+    void TearDown() override { cleanup(); }
+};
+
+long newlines(std::string_view s) { return std::count(s.begin(), s.end(), '\n'); }
+
+TEST_P(Model, RandomEditsMatchAStringModel) {
+    const char *env = std::getenv("KOVRA_SEED");
+    const unsigned seed = env ? static_cast<unsigned>(std::atol(env))
+                              : static_cast<unsigned>(GetParam() * 7919 + 17);
+    SCOPED_TRACE("KOVRA_SEED=" + std::to_string(seed));
+    std::mt19937 rng(seed);
+    auto pick = [&](long lo, long hi) { // inclusive
+        return hi <= lo ? lo : lo + static_cast<long>(rng() % static_cast<unsigned long>(hi - lo + 1));
+    };
+    const long bs = GetParam();
+    const long limit = 60000; // past one chain block at 512
+    auto sometext = [&](long n) {
+        std::string s(static_cast<std::size_t>(n), ' ');
+        for (char &c : s)
+            c = rng() % 9 == 0 ? '\n' : static_cast<char>('a' + rng() % 26);
+        return s;
+    };
+    auto size = [&]() {
+        const long r = pick(0, 99);
+        return r < 60 ? pick(1, 12) : r < 90 ? pick(1, bs) : pick(bs, bs * 5);
+    };
+
+    std::vector<Version> bufs;
+    for (int i = 0; i < 3; ++i)
+        bufs.push_back({lowalloc("model " + std::to_string(i)), ""});
+    for (int step = 0; step < 2500; ++step) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        Version &v = bufs[static_cast<std::size_t>(pick(0, static_cast<long>(bufs.size()) - 1))];
+        const long len = static_cast<long>(v.text.size());
+        const long op = pick(0, 99);
+        std::vector<Version *> touched{&v};
+        if (op < 35 && len < limit) {
+            const long at = pick(0, len);
+            const std::string t = sometext(size());
+            ASSERT_EQ(lowinsert(v.head, at, t.data(), static_cast<long>(t.size())), newlines(t));
+            v.text.insert(static_cast<std::size_t>(at), t);
+        } else if (op < 55) {
+            const long from = pick(0, len), to = std::min(len, from + size());
+            ASSERT_EQ(lowdelete(v.head, from, to),
+                      -newlines(std::string_view(v.text).substr(static_cast<std::size_t>(from),
+                                                                static_cast<std::size_t>(to - from))));
+            v.text.erase(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
+        } else if (op < 65) {
+            const long from = pick(0, len), to = std::min(len, from + size());
+            const std::string t = sometext(size());
+            const long want = newlines(t) - newlines(std::string_view(v.text).substr(
+                                                static_cast<std::size_t>(from), static_cast<std::size_t>(to - from)));
+            ASSERT_EQ(lowreplace(v.head, from, to, t.data(), static_cast<long>(t.size())), want);
+            v.text.replace(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from), t);
+        } else if (op < 77) {
+            Version &src = bufs[static_cast<std::size_t>(pick(0, static_cast<long>(bufs.size()) - 1))];
+            const long slen = static_cast<long>(src.text.size());
+            if (static_cast<long>(v.text.size()) + slen >= limit)
+                continue;
+            const long from = pick(0, slen), to = std::min(slen, from + size() * 2);
+            long at = pick(0, len);
+            if (&src == &v && at > from && at < to)
+                at = pick(0, 1) ? from : to;
+            const std::string piece = src.text.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
+            ASSERT_EQ(lowpaste(v.head, at, src.head, from, to), newlines(piece));
+            v.text.insert(static_cast<std::size_t>(at), piece);
+        } else if (op < 84 && bufs.size() < 8) {
+            bufs.push_back({lowdup(v.head), v.text});
+            touched = {&bufs.back(), &bufs[0]};
+        } else if (op < 88 && bufs.size() > 2) {
+            const std::size_t i = static_cast<std::size_t>(pick(0, static_cast<long>(bufs.size()) - 1));
+            lowfree(bufs[i].head);
+            bufs.erase(bufs.begin() + static_cast<long>(i));
+            touched = {&bufs[0]};
+        } else if (op < 90 && bufs.size() < 8) {
+            bufs.push_back({lowalloc("model new " + std::to_string(step)), ""});
+            touched = {&bufs.back()};
+        } else {
+            // Lines by number and the line of an offset.
+            const long lines = newlines(v.text);
+            const long line = pick(1, lines + 2);
+            std::size_t want = 0;
+            for (long l = 1; l < line && want <= v.text.size(); ++l) {
+                const std::size_t nl = v.text.find('\n', want);
+                want = nl == std::string::npos ? v.text.size() : nl + 1;
+            }
+            ASSERT_EQ(lowline(v.head, line), static_cast<long>(std::min(want, v.text.size()))) << line;
+            const long off = pick(0, len);
+            long got = 0;
+            lowoffset(v.head, off, nullptr, nullptr, nullptr, &got);
+            ASSERT_EQ(got, 1 + newlines(std::string_view(v.text).substr(0, static_cast<std::size_t>(off))));
+        }
+        for (const Version *t : touched)
+            ASSERT_EQ(readtext(t->head), t->text);
+        if (step % 250 == 0) {
+            const sesdecode::Session s = decode();
+            ASSERT_EQ(s.problems, std::vector<std::string>{});
+            ASSERT_EQ(s.heads.size(), bufs.size());
+            for (const Version &b : bufs)
+                ASSERT_EQ(readtext(b.head), b.text);
+        }
+    }
+
+    restart();
+    ASSERT_EQ(reported.size(), bufs.size());
+    const sesdecode::Session s = sesdecode::decode(file());
+    ASSERT_EQ(s.problems, std::vector<std::string>{});
+    for (const Version &b : bufs) {
+        EXPECT_EQ(readtext(b.head), b.text);
+        const auto r = std::find_if(reported.begin(), reported.end(),
+                                    [&](const Reported &x) { return x.head == b.head; });
+        ASSERT_NE(r, reported.end());
+        EXPECT_EQ(r->chars, static_cast<long>(b.text.size()));
+        EXPECT_EQ(r->lines, newlines(b.text));
+        for (const sesdecode::Header &h : s.heads) {
+            if (h.block == b.head) {
+                EXPECT_EQ(h.text, b.text);
+            }
+        }
+    }
+    // The rebuilt counts are the listings.
+    for (const auto &[blk, refs] : s.textrefs)
+        EXPECT_EQ(sesrefs(static_cast<BlockNo>(blk)), refs);
+}
+
+INSTANTIATE_TEST_SUITE_P(BlockSizes, Model, ::testing::Values(512, 2048, 8192),
+                         [](const ::testing::TestParamInfo<long> &p) { return std::to_string(p.param); });
+
+} // namespace
