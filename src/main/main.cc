@@ -6,11 +6,15 @@
 #include <cstring>
 #include <string_view>
 
+#include "buffer/buffer.hh"
 #include "buildinfo.hh"
+#include "ex/ex.hh"
 #include "gui/gui.hh"
 #include "message/message.hh"
 #include "options/options.hh"
 #include "os/os.hh"
+#include "session/session.hh"
+#include "window/window.hh"
 
 std::optional<std::string> initialcommand;
 std::optional<std::string> initialtag;
@@ -282,35 +286,118 @@ int parseflags(int argc, char **argv) {
     return argc;
 }
 
-void mainfirstcmd(Window *) {}
+void mainfirstcmd(Window *win) {
+    if (initialcommand)
+        (void)exstring(win, *initialcommand);
+    if (initialtag)
+        (void)exstring(win, "tag " + *initialtag);
+}
 
 void term() {
     if (gui)
         gui->term();
     gui = nullptr;
     msgflush();
+    sesclose();
 }
 
-void mainrun(int argc, char **argv) {
+namespace {
+
+// A support file along kovrapath into the buffer of that name. With -s
+// there is no path and so no support file.
+Buffer *supportfile(const char *file, const char *bufname) {
+    const char *path = o_text(og::kovrapath);
+    return path ? bufpath(path, file, bufname) : nullptr;
+}
+
+// Runs a whole buffer as ex commands without a window.
+void runscript(Buffer *buf) {
+    Mark top{nullptr, buf, 0};
+    Mark bottom{nullptr, buf, b_num(buf, ob::bufchars)};
+    (void)experform(nullptr, &top, &bottom);
+}
+
+// The message translations: the language's own file first, else (or when
+// that is empty) the plain one. An existing buffer of that name is taken as
+// it is, so an empty language file stays in force.
+void loadtranslations() {
+    const std::vector<std::string> names = msglanguagefiles();
+    Buffer *buf = nullptr;
+    for (std::size_t i = 0; i + 1 < names.size() && !buf; ++i)
+        buf = supportfile(names[i].c_str(), "Kovra messages");
+    if (!buf || b_num(buf, ob::bufchars) == 0)
+        buf = supportfile(names.back().c_str(), "Kovra messages");
+    if (buf) {
+        const Mark top{nullptr, buf, 0};
+        const Mark bottom{nullptr, buf, b_num(buf, ob::bufchars)};
+        msgsettranslations(buftext(top, bottom));
+    }
+}
+
+// Start-up, steps 1 to 15 of the fixed order.
+void init(int argc, char **argv) {
     sigpipeignore();
     sigcatchend();
     osinit(argv[0]);
     optglobinit();
     argc = choosegui(argc, argv);
     argc = parseflags(argc, argv);
+    wininit();
+    bufinit();
 
     gui = chosengui;
     o_settext(og::gui, gui->name);
 
+    Buffer *history = bufalloc("Kovra ex history", 0, true);
+    history->options[ob::inputtab].value = 'e';
+    Buffer *errors = bufalloc("Kovra error list", 0, true);
+    errors->options[ob::undolevels].value = 0;
+
+    if (Buffer *ini = supportfile("kovra.ini", "Kovra initialization")) {
+        runscript(ini);
+        optsetdflt();
+    }
+
+    loadtranslations();
+    static constexpr const char *events[][2] = {
+        {"kovra.brf", "Kovra before reading"},
+        {"kovra.arf", "Kovra after reading"},
+        {"kovra.bwf", "Kovra before writing"},
+        {"kovra.awf", "Kovra after writing"},
+    };
+    for (const auto &ev : events)
+        supportfile(ev[0], ev[1]);
+
     int first = 1;
     if (first < argc && !std::strcmp(argv[first], "--"))
         ++first;
-    arglist.assign(argv + first, argv + argc);
+    // The shell has expanded the names already: they are taken as given.
+    arglist.clear();
+    for (int i = first; i < argc; ++i)
+        (void)exaddfilearg(arglist, argv[i], false);
     argnext = 0;
 
+    if (arglist.empty()) {
+        Buffer *untitled = bufalloc(nullptr, 0, false);
+        (void)gui->creategw(b_name(untitled), "");
+        return;
+    }
+    do {
+        Buffer *buf = bufload(nullptr, arglist[static_cast<std::size_t>(argnext)].c_str(), true);
+        ++argnext;
+        if (!buf || !gui->creategw(b_name(buf), ""))
+            break;
+    } while (initialall && argnext < static_cast<int>(arglist.size()));
+}
+
+} // namespace
+
+void mainrun(int argc, char **argv) {
+    init(argc, argv);
     gui->loop();
     gui->term();
     gui = nullptr;
     msgflush();
+    sesclose();
     std::exit(static_cast<int>(o_num(og::exitcode)));
 }

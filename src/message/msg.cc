@@ -122,10 +122,10 @@ void printline(FILE *f, std::string_view text, const char *end) {
 
 const char *infoend() { return msgcrlf ? "\r\n" : "\n"; }
 
-// Printing: fatal messages on the error stream, the rest on the
-// information stream.
+// Printing: errors and fatal messages on the error stream, so that output
+// sent to a file or pipe never hides them; the rest on the information stream.
 void print(MessageLevel level, std::string_view text) {
-    if (level == LEVEL_FATAL)
+    if (level >= LEVEL_ERROR)
         printline(errstream, text, "\n");
     else
         printline(infostream, text, infoend());

@@ -2,6 +2,8 @@
 // current window for the option machinery.
 #include "window/window.hh"
 
+#include "main/main.hh"
+
 #include <climits>
 
 #include "buffer/buffer.hh"
@@ -143,6 +145,12 @@ Window *winalloc(GuiWin *gw, OptionValue *guivals, Buffer *buf, int rows, int co
     if (!windefault) {
         winoptions(win);
         msgflush();
+    }
+    // The start-up commands run in the very first window only.
+    static bool firstdone = false;
+    if (!firstdone && !win->next) {
+        firstdone = true;
+        mainfirstcmd(win);
     }
     return win;
 }
