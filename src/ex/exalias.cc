@@ -149,7 +149,7 @@ std::optional<std::string> exaliasexpand(std::string_view name, std::string_view
                 const std::size_t close = commands.find(')', j);
                 const std::size_t nl = commands.find('\n', j);
                 if (close == std::string_view::npos || (nl != std::string_view::npos && nl < close)) {
-                    msg(LEVEL_ERROR, "[s]malformed !() in alias $1", name);
+                    msg(LEVEL_ERROR, "[s]malformed !\\(\\) in alias $1", name);
                     return std::nullopt;
                 }
                 dflt = commands.substr(j + 1, close - j - 1);

@@ -68,6 +68,8 @@ CommandResult shelloutput(Window *win, const std::string &command) {
         while ((n = ioread(piece)) > 0)
             drawextext(win, std::string_view(piece.data(), static_cast<std::size_t>(n)));
         ok = ioclose() && n == 0;
+        if (!ok)
+            msg(LEVEL_ERROR, "[s]$1 failed", command);
     }
     o_num(og::exrefresh) = refresh;
     return ok ? CMD_DONE : CMD_ERROR;
@@ -99,8 +101,10 @@ CommandResult filterrange(ExCommand &xinf, const std::string &command) {
     while ((n = prgread(piece)) > 0)
         output.append(piece.data(), static_cast<std::size_t>(n));
     const int status = close();
-    if (n < 0 || status != 0)
+    if (n < 0 || status != 0) {
+        msg(LEVEL_ERROR, "[s]$1 failed", command);
         return CMD_ERROR;
+    }
     const Mark at = *xinf.rangestart;
     bufreplace(at, *xinf.rangeend, output.data(), static_cast<long>(output.size()));
     return CMD_DONE;
@@ -191,8 +195,11 @@ CommandResult ex_bang(ExCommand &xinf) {
         (void)(gui->prgclose ? gui->prgclose() : prgclose());
         return CMD_ERROR;
     }
-    const int status = gui->prgclose ? gui->prgclose() : prgclose();
-    return status == 0 ? CMD_DONE : CMD_ERROR;
+    if ((gui->prgclose ? gui->prgclose() : prgclose()) != 0) {
+        msg(LEVEL_ERROR, "[s]$1 failed", command);
+        return CMD_ERROR;
+    }
+    return CMD_DONE;
 }
 
 // ---------------------------------------------------------------- marks and status
@@ -405,5 +412,12 @@ CommandResult ex_mkexrc(ExCommand &xinf) {
         return CMD_DONE;
     const char *file = xinf.files.empty() ? EXRCFILE : xinf.files[0].c_str();
     const Mark from{nullptr, custom, 0}, to{nullptr, custom, b_num(custom, ob::bufchars)};
-    return bufwrite(from, to, file, xinf.forced) ? CMD_DONE : CMD_ERROR;
+    const bool ok = bufwrite(from, to, file, xinf.forced);
+    // A whole buffer written gets the file's name; this one keeps its own,
+    // so that the next mkexrc finds it and refuses to overwrite the file.
+    if (b_text(custom, ob::filename)) {
+        b_settext(custom, ob::filename, std::nullopt);
+        buftitle(custom, "Kovra custom initialization");
+    }
+    return ok ? CMD_DONE : CMD_ERROR;
 }

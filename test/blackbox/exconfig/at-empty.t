@@ -1,0 +1,8 @@
+# "@" refuses an empty cut buffer.
+args: -s
+--- stdin
+@a
+--- stderr
+cut buffer a empty
+--- status
+1
