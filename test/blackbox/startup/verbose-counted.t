@@ -1,0 +1,5 @@
+args: -VV -G quit t3.txt -c 'set verbose?'
+--- in/t3.txt
+<<< three.txt
+--- stdout
+verbose=2
