@@ -12,7 +12,7 @@ namespace {
 constexpr std::array<ExCommandDesc, 113> table{{
     {"!", EX_BANG, ex_bang, CF_RANGE | CF_CMDS | CF_DFLALL | CF_DFLTWO | CF_UNSAFE | CF_INIT | CF_MODIFY},
     {"#", EX_NUMBER, ex_print, CF_RANGE | CF_COUNT | CF_PRINTFLAG},
-    {"&", EX_AMP, nullptr, CF_RANGE | CF_TEXT | CF_MODIFY},
+    {"&", EX_AMP, ex_substitute, CF_RANGE | CF_TEXT | CF_MODIFY},
     {"<", EX_SHIFTL, ex_shift, CF_RANGE | CF_REPEAT | CF_BANG | CF_COUNT | CF_AUTOPRINT | CF_MODIFY},
     {"=", EX_EQUAL, ex_file, CF_RANGE},
     {">", EX_SHIFTR, ex_shift, CF_RANGE | CF_REPEAT | CF_BANG | CF_COUNT | CF_AUTOPRINT | CF_MODIFY},
@@ -82,7 +82,7 @@ constexpr std::array<ExCommandDesc, 113> table{{
     {"read", EX_READ, ex_read, CF_LINE | CF_FILTER | CF_FILE | CF_ZERO | CF_MODIFY},
     {"redo", EX_REDO, ex_undo, CF_WORD | CF_AUTOPRINT},
     {"rewind", EX_REWIND, ex_next, CF_BANG | CF_UNSAFE | CF_SWITCH},
-    {"substitute", EX_SUBSTITUTE, nullptr, CF_RANGE | CF_TEXT | CF_COUNT | CF_PRINTFLAG | CF_REGEXP | CF_REPLACE | CF_AUTOPRINT | CF_INIT | CF_MODIFY},
+    {"substitute", EX_SUBSTITUTE, ex_substitute, CF_RANGE | CF_TEXT | CF_COUNT | CF_PRINTFLAG | CF_REGEXP | CF_REPLACE | CF_AUTOPRINT | CF_INIT | CF_MODIFY},
     {"sNext", EX_SNEXTP, nullptr, CF_UNSAFE},
     {"sall", EX_SALL, nullptr, CF_UNSAFE},
     {"safer", EX_SAFER, ex_source, CF_BANG | CF_FILE | CF_INIT},
@@ -121,7 +121,7 @@ constexpr std::array<ExCommandDesc, 113> table{{
     {"xit", EX_XIT, ex_xit, CF_BANG | CF_FILE | CF_EXIT},
     {"yank", EX_YANK, ex_delete, CF_RANGE | CF_CUTBUF | CF_COUNT},
     {"z", EX_Z, ex_z, CF_LINE | CF_TEXT},
-    {"~", EX_TILDE, nullptr, CF_RANGE | CF_TEXT | CF_MODIFY},
+    {"~", EX_TILDE, ex_substitute, CF_RANGE | CF_TEXT | CF_MODIFY},
     {" ", EX_DOALIAS, ex_doalias, CF_RANGE | CF_BANG | CF_TEXT},
 }};
 
