@@ -10,7 +10,9 @@
 #include <string>
 #include <string_view>
 #include <sys/file.h>
+#include <climits>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #include <vector>
 
@@ -29,6 +31,8 @@ bool ram = false;             // the "ram" session is open
 bool broken = false;          // a read or write of the file has failed
 unsigned bsize = 0;           // block size of the open session
 uint64_t filesize = 0;        // bytes in the open file, as this program left them
+uint64_t written = 0;         // bytes from here up to filesize are zeros this program made
+uint64_t covered = 0;         // end of the blocks the session layer has made part of the file
 std::vector<std::unique_ptr<uint8_t[]>> blklist; // blocks of the "ram" session; null: never written
 
 uint32_t get32(const uint8_t *p) {
@@ -68,8 +72,9 @@ bool writeall(const void *buf, std::size_t n, uint64_t at) {
             return false;
         p += put; n -= static_cast<std::size_t>(put); at += static_cast<uint64_t>(put);
     }
-    if (at > filesize)
-        filesize = at;
+    filesize = std::max(filesize, at);
+    written = std::max(written, at);
+    covered = std::max(covered, at);
     return true;
 }
 
@@ -127,7 +132,7 @@ Verdict judge(std::span<uint8_t> header, BlkCheck check, bool generated) {
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (generated && st.st_uid != geteuid()))
         return Verdict::refused;
-    filesize = static_cast<uint64_t>(st.st_size);
+    filesize = written = covered = static_cast<uint64_t>(st.st_size);
     uint8_t first[HEADERBYTES];
     if (filesize < HEADERBYTES || !readall(first, HEADERBYTES, 0) || get32(first) != MAGIC)
         return Verdict::refused;
@@ -221,7 +226,7 @@ bool blkopen(bool force, std::span<uint8_t> header, BlkCheck check) {
     } else {
         o_num(og::newsession) = 1;
         bsize = static_cast<unsigned>(header.size());
-        filesize = 0;
+        filesize = written = covered = 0;
         // A whole first block, and never less than the 2048 bytes that
         // earlier session files began with.
         std::vector<uint8_t> first(std::max<std::size_t>(2048, bsize));
@@ -259,6 +264,10 @@ void blkclose(std::span<uint8_t> scratch) {
     blkread(scratch, 0);
     put32(scratch.data() + 4, 0);
     blkwrite(scratch, 0);
+    // The file ends with the last block in use, not with what was
+    // extended ahead of need.
+    if (filesize > covered && ftruncate(fd, static_cast<off_t>(covered)) != 0)
+        writefailed(static_cast<unsigned>(covered / bsize));
     closefd();
     if (o_bool(og::tempsession) && o_text(og::session))
         unlink(o_text(og::session));
@@ -297,6 +306,44 @@ void blkwrite(std::span<const uint8_t> buf, unsigned blkno) {
         writefailed(blkno);
 }
 
+void blkwriterun(std::span<const uint8_t *const> bufs, unsigned first) {
+    if (ram || bufs.size() == 1) {
+        for (std::size_t i = 0; i < bufs.size(); ++i)
+            blkwrite({bufs[i], bsize}, first + static_cast<unsigned>(i));
+        return;
+    }
+    std::vector<iovec> iov(bufs.size());
+    for (std::size_t i = 0; i < bufs.size(); ++i)
+        iov[i] = {const_cast<uint8_t *>(bufs[i]), bsize};
+    uint64_t at = static_cast<uint64_t>(first) * bsize;
+    std::size_t next = 0;
+    while (next < iov.size()) {
+        const ssize_t put = pwritev(fd, &iov[next], static_cast<int>(std::min<std::size_t>(iov.size() - next, IOV_MAX)),
+                                    static_cast<off_t>(at));
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            writefailed(static_cast<unsigned>(at / bsize));
+        // Whole blocks done move on; a block cut short is finished alone.
+        std::size_t done = static_cast<std::size_t>(put);
+        at += done;
+        while (next < iov.size() && done >= iov[next].iov_len) {
+            done -= iov[next].iov_len;
+            ++next;
+        }
+        if (done > 0) {
+            const auto *p = static_cast<const uint8_t *>(iov[next].iov_base);
+            if (!writeall(p + done, iov[next].iov_len - done, at))
+                writefailed(static_cast<unsigned>(at / bsize));
+            at += iov[next].iov_len - done;
+            ++next;
+        }
+    }
+    filesize = std::max(filesize, at);
+    written = std::max(written, at);
+    covered = std::max(covered, at);
+}
+
 void blkzero(unsigned first, unsigned count) {
     if (ram) {
         for (unsigned n = first; n < first + count && n < blklist.size(); ++n)
@@ -304,25 +351,30 @@ void blkzero(unsigned first, unsigned count) {
                 std::memset(blklist[n].get(), 0, bsize);
         return;
     }
-    // Blocks past the end of the file become zero by extending it; those
-    // inside it are overwritten.
+    // Bytes this program has never written are zero already: those past
+    // the end of the file come from extending it, a good way ahead of need
+    // so that a growing session does not extend it block by block.
     const uint64_t from = static_cast<uint64_t>(first) * bsize;
     const uint64_t to = static_cast<uint64_t>(first + count) * bsize;
-    if (from < filesize) {
+    const uint64_t stale = std::min(to, written);
+    if (from < stale) {
         static const std::vector<uint8_t> zeros(65536);
-        for (uint64_t at = from; at < std::min(to, filesize); at += zeros.size())
-            if (!writeall(zeros.data(), std::min<uint64_t>(zeros.size(), std::min(to, filesize) - at), at))
+        for (uint64_t at = from; at < stale; at += zeros.size())
+            if (!writeall(zeros.data(), std::min<uint64_t>(zeros.size(), stale - at), at))
                 writefailed(static_cast<unsigned>(at / bsize));
     }
     if (to > filesize) {
+        const uint64_t ahead = std::max<uint64_t>(filesize / 8, 64ull * bsize);
+        const uint64_t size = std::max(to, filesize + ahead / bsize * bsize);
         int rc;
         do
-            rc = ftruncate(fd, static_cast<off_t>(to));
+            rc = ftruncate(fd, static_cast<off_t>(size));
         while (rc != 0 && errno == EINTR);
         if (rc != 0)
             writefailed(static_cast<unsigned>(filesize / bsize));
-        filesize = to;
+        filesize = size;
     }
+    covered = std::max(covered, to);
 }
 
 void blksync() {

@@ -2,6 +2,7 @@
 //
 //   blkopen, blkclose     open (or create) the session file, and close it
 //   blkread, blkwrite     move one whole block between memory and the file
+//   blkwriterun           write a run of consecutive blocks in one request
 //   blkzero               make a run of blocks read back as zero bytes
 //   blksync               force the file to disk
 //   blkabandon            close without writing anything more (fatal end)
@@ -34,6 +35,8 @@ void blkclose(std::span<uint8_t> scratch);
 void blkabandon();
 void blkread(std::span<uint8_t> buf, unsigned blkno);
 void blkwrite(std::span<const uint8_t> buf, unsigned blkno);
+// Writes blocks first, first+1, ... from the given block images at once.
+void blkwriterun(std::span<const uint8_t *const> bufs, unsigned first);
 // Blocks first .. first+count-1 become zero-filled blocks of the file.
 void blkzero(unsigned first, unsigned count);
 void blksync();

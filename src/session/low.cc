@@ -94,7 +94,10 @@ std::size_t perchain() { return (bs() - 2) / 6; }
 long blkfill() { return o_num(og::blkfill); }
 
 long countnl(const uint8_t *p, std::size_t n) {
-    return std::count(p, p + n, static_cast<uint8_t>('\n'));
+    long count = 0;
+    for (const uint8_t *end = p + n; (p = static_cast<const uint8_t *>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))); ++p)
+        ++count;
+    return count;
 }
 
 void checksum(uint8_t *p) {

@@ -63,6 +63,36 @@ void writeout(CacheBlock *rec) {
     rec->dirty = false;
 }
 
+// The cached record of block n, without counting or reordering anything.
+CacheBlock *peek(unsigned n) {
+    for (CacheBlock *rec = hashed[n % hashed.size()]; rec; rec = rec->next)
+        if (rec->blkno == n)
+            return rec;
+    return nullptr;
+}
+
+// Writes an evicted dirty block together with the dirty, unlocked blocks
+// that follow it in the file, which then stay cached as clean copies: text
+// stored in one go lies in consecutive blocks, and one request for a run is
+// much cheaper than one per block.
+void writerun(CacheBlock *victim) {
+    constexpr unsigned MAXRUN = 32;
+    const uint8_t *bufs[MAXRUN];
+    CacheBlock *recs[MAXRUN];
+    unsigned count = 0;
+    for (CacheBlock *rec = victim; rec && count < MAXRUN;
+         rec = victim->blkno + count <= MAXBLOCK ? peek(victim->blkno + count) : nullptr) {
+        if (rec != victim && (!rec->dirty || rec->locks > 0))
+            break;
+        bufs[count] = rec->buf.get();
+        recs[count++] = rec;
+    }
+    blkwriterun({bufs, count}, victim->blkno);
+    for (unsigned i = 0; i < count; ++i)
+        recs[i]->dirty = false;
+    o_num(og::blkwrite) += count;
+}
+
 void addcache(CacheBlock *rec) {
     while (ncached >= o_num(og::blkcache)) {
         CacheBlock *victim = oldest;
@@ -71,7 +101,7 @@ void addcache(CacheBlock *rec) {
         if (!victim)
             break;
         if (victim->dirty)
-            writeout(victim);
+            writerun(victim);
         unlink(victim);
         delete victim;
     }

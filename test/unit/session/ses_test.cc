@@ -78,22 +78,25 @@ TEST_F(Cache, AllocationGrowsTheTableByBlkgrow) {
     EXPECT_EQ(blocksinfile(), 1);
     const long writes = o_num(og::blkwrite);
     EXPECT_EQ(sesalloc(0, BLK_TEXT), 1);
-    EXPECT_EQ(blocksinfile(), 8);  // blocks 1 to 7 written as zeros
-    EXPECT_EQ(o_num(og::blkwrite), writes + 7);
+    EXPECT_EQ(o_num(og::blkwrite), writes + 7); // blocks 1 to 7 zeroed
     for (BlockNo n = 2; n <= 8; ++n)
         EXPECT_EQ(sesalloc(0, BLK_TEXT), n);
-    EXPECT_EQ(blocksinfile(), 16); // 8 to 15
-    EXPECT_EQ(o_num(og::blkwrite), writes + 15);
+    EXPECT_EQ(o_num(og::blkwrite), writes + 15); // 8 to 15
+    EXPECT_GE(blocksinfile(), 16);
     // A given number (a restart's references) grows the table, writes nothing.
     EXPECT_EQ(sesalloc(20, BLK_TEXT), 20);
     EXPECT_EQ(sesrefs(20), 1u);
-    EXPECT_EQ(blocksinfile(), 16);
     // Freed blocks are reused lowest first.
     sesfree(3);
     sesfree(5);
     EXPECT_EQ(sesalloc(0, BLK_TEXT), 3);
     EXPECT_EQ(sesalloc(0, BLK_TEXT), 5);
     EXPECT_EQ(sesalloc(0, BLK_TEXT), 9);
+    // The closed file ends with the last zeroed block.
+    sesclose();
+    EXPECT_EQ(blocksinfile(), 16);
+    const std::string fifteen = blockinfile(15);
+    EXPECT_EQ(fifteen, std::string(2048, '\0'));
 }
 
 TEST_F(Cache, WritingASharedBlockCopiesIt) {
