@@ -45,7 +45,11 @@ std::string nextelement() {
 std::string expandelement(std::string element) {
     if (element.starts_with('~') &&
         (element.size() == 1 || !std::isalnum(static_cast<unsigned char>(element[1]))))
-        return home() + element.substr(1);
+    {
+        std::string expanded = home();
+        expanded.append(element, 1);
+        return expanded;
+    }
     if (element.starts_with("./") && !ps.bufdir.empty())
         return dirpath(ps.bufdir, element.substr(2));
     return element;
