@@ -42,7 +42,7 @@ std::string nextelement() {
     return element;
 }
 
-std::string expandelement(std::string element) {
+std::string expandelement(const std::string &element) {
     if (element.starts_with('~') &&
         (element.size() == 1 || !std::isalnum(static_cast<unsigned char>(element[1]))))
     {
@@ -128,10 +128,8 @@ std::optional<std::string> iopath(std::optional<std::string_view> path, std::str
         ps.bufdir = std::string(bufdir);
     }
     while (ps.next != std::string::npos) {
-        std::string element = nextelement();
-        if (element.empty())
-            element = ".";
-        element = expandelement(std::move(element));
+        const std::string raw = nextelement();
+        const std::string element = expandelement(raw.empty() ? std::string(".") : raw);
         if (ps.acceptfile && readable(element))
             return element;
         std::string joined = dirpath(element, ps.name);
