@@ -535,6 +535,15 @@ void lowtitle(BlockNo head, std::string_view name) {
     h.dirty();
 }
 
+void lowsetchanges(BlockNo head, long changes, long changepos) {
+    BlockLock h(head, true, BLK_BUFHEAD);
+    uint8_t *p = h.data();
+    put32(p + H_CHANGES, static_cast<uint32_t>(changes));
+    put32(p + H_CHANGEPOS, static_cast<uint32_t>(changepos));
+    checksum(p);
+    h.dirty();
+}
+
 long lowlength(BlockNo head) {
     Index &ix = indexof(head);
     settle(ix);

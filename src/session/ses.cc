@@ -343,5 +343,3 @@ void sesreserve(unsigned long count) {
 unsigned sesblksize() { return bsize; }
 
 unsigned sesrefs(BlockNo n) { return n < alloccnt.size() ? alloccnt[n] : 0; }
-
-bool sesisopen() { return state == State::open; }

@@ -4,6 +4,7 @@
 //   lowinit                             open the session and report its stored buffers
 //   lowalloc, lowdup, lowfree           create, duplicate (undo version) and free storage
 //   lowtitle                            rename a buffer's storage
+//   lowsetchanges                       store a header's counters
 //   lowline, lowoffset, lowlength       line numbers, offsets and the blocks holding them
 //   lowinsert, lowdelete, lowreplace    change text
 //   lowpaste                            copy text from one buffer (or place) to another
@@ -73,6 +74,9 @@ void lowinit(LowProc proc);
 // its text blocks.
 void lowfree(BlockNo head);
 void lowtitle(BlockNo head, std::string_view name);
+// Stores the header's counters: the buffer layer keeps changes larger than
+// that of any older version, so that a restart finds the current text.
+void lowsetchanges(BlockNo head, long changes, long changepos);
 // The offset of the first character of line (1-based); for a line beyond the
 // end, the buffer's length; 0 in an empty buffer.
 long lowline(BlockNo head, long line);

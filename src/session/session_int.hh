@@ -45,8 +45,6 @@ void sesreserve(unsigned long count);
 unsigned sesblksize();
 // The reference count of a block (0 for a free or unknown one).
 unsigned sesrefs(BlockNo blkno);
-// Whether a session is open.
-bool sesisopen();
 
 // ---- storage (low.cc) ----
 
