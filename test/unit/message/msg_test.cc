@@ -165,7 +165,8 @@ TEST_F(Msg, PrintedLinesEndByTerminalMode) {
         msg(LEVEL_INFO, "info");
         msg(LEVEL_ERROR, "error");
     });
-    EXPECT_EQ(out, "info\nerror\n");
+    EXPECT_EQ(out, "info\n");
+    EXPECT_EQ(err, "error\n") << "errors go to the error stream";
     msgcrlf = true;
     std::tie(out, err) = captured([] { msg(LEVEL_WARNING, "raw"); });
     EXPECT_EQ(out, "raw\r\n");
@@ -192,7 +193,8 @@ TEST_F(Msg, RoutesDuringStartUp) {
         msg(LEVEL_PROGRESS, "reading");
         msg(LEVEL_INFO, "loaded");
     });
-    EXPECT_EQ(out, "bad start\nreading\n");
+    EXPECT_EQ(out, "reading\n");
+    EXPECT_EQ(err, "bad start\n");
     EXPECT_EQ(o_num(og::exitcode), 1);
     EXPECT_TRUE(shown.empty());
 
