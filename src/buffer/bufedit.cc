@@ -39,10 +39,15 @@ void trim(Buffer *buf) {
     freelist(*p);
 }
 
-void changed(Buffer *buf) {
+// The counter only grows, and the header carries it: an undo version keeps
+// the value it had when it was taken, so after a crash the restart can tell
+// the current text (the largest value) from its versions, even when the
+// change stayed inside one text block or adopted an older version.
+void changed(Buffer *buf, long at) {
     if (!b_bool(buf, ob::internal))
         b_num(buf, ob::modified) = 1;
     ++buf->changes;
+    lowsetchanges(buf->headblk, buf->changes, at);
 }
 
 void assertnoscan([[maybe_unused]] const Buffer *buf) {
@@ -116,7 +121,7 @@ void bufreplace(const Mark &from, const Mark &to, const char *text, long length)
     const long delta = length - (t.offset - f.offset);
     b_num(buf, ob::buflines) += lines;
     b_num(buf, ob::bufchars) += delta;
-    changed(buf);
+    changed(buf, f.offset);
     if (bufhooks.muadjust)
         bufhooks.muadjust(f, t, delta);
     markadjust(f, t, delta);
@@ -136,7 +141,7 @@ void bufpaste(const Mark &dest, const Mark &from, const Mark &to) {
     const long delta = t.offset - f.offset;
     b_num(buf, ob::buflines) += lines;
     b_num(buf, ob::bufchars) += delta;
-    changed(buf);
+    changed(buf, d.offset);
     if (bufhooks.muadjust)
         bufhooks.muadjust(d, d, delta);
     markadjust(d, d, delta);
@@ -193,7 +198,7 @@ long bufundo(const Mark &cursor, long n) {
     buf->undocursor = ver->cursor;
     b_num(buf, ob::buflines) = ver->lines;
     b_num(buf, ob::bufchars) = ver->chars;
-    changed(buf);
+    changed(buf, ver->cursor);
 
     const long d = ver->chars - oldchars;
     const Mark at = markat(buf, ver->cursor);

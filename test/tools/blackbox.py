@@ -26,7 +26,8 @@ status must be 0; "--- stdout any" leaves it unchecked.
 Each run has a fresh temporary directory as its working directory, with HOME
 at <tmp>/home and KOVRAPATH at <tmp>/home/.kovra, so no user configuration
 leaks in. In args, env, expected output and check, @TMP@ is the temporary
-directory, @HOME@ the home directory and @SRC@ the source tree.
+directory, @HOME@ the home directory, @SRC@ the source tree and @KOVRA@ the
+binary under test (for checks that start further kovra processes).
 """
 import argparse
 import difflib
@@ -191,7 +192,8 @@ def main():
     os.makedirs(work)
 
     def subst(text):
-        return text.replace("@TMP@", tmp).replace("@HOME@", home).replace("@SRC@", SRC)
+        return (text.replace("@TMP@", tmp).replace("@HOME@", home).replace("@SRC@", SRC)
+                .replace("@KOVRA@", os.path.abspath(opts.kovra)))
 
     def substb(data):
         return subst(data.decode(errors="surrogateescape")).encode(errors="surrogateescape")
