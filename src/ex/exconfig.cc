@@ -321,7 +321,7 @@ CommandResult ex_args(ExCommand &xinf) {
 
 CommandResult ex_version(ExCommand &) {
     msg(LEVEL_INFO, "[s]kovra $1", o_text(og::version) ? o_text(og::version) : KOVRA_VERSION_TEXT);
-    msg(LEVEL_INFO, "[s]$1", "A modal text editor for character terminals, written for kovra's users");
+    msg(LEVEL_INFO, "[s]$1", "kovra is a modal, screen-oriented text editor for character terminals");
 #ifndef NDEBUG
     msg(LEVEL_INFO, "[s]$1", "This version of kovra is intended to be used only by its developers");
 #endif
