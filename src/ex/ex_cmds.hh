@@ -2,7 +2,7 @@
 //
 //   ex_alias, ex_doalias, exisalias, exaliasexpand, aliassave   aliases
 //   exthenflag, exdotest, ExFlowScope      the control-flow state of one level
-//   exrebuildcustom, exsaveconfig          "Kovra custom initialization"
+//   exsaveconfig                           for "Kovra custom initialization"
 //   ex_if ... ex_xit                       configuration and leaving commands
 //   ex_at ... ex_source                    file, buffer and shell commands
 #pragma once
@@ -76,11 +76,9 @@ private:
 // ---------------------------------------------------------------- configuration
 
 // Appends what this layer keeps of the configuration (digraphs and aliases)
-// to buf, after the options.
+// to buf; the executor calls it after the options when it rebuilds the
+// custom initialisation buffer.
 void exsaveconfig(Buffer *buf);
-// Rebuilds "Kovra custom initialization" (made internal when missing): the
-// changed options, the digraphs, the aliases and the interface's settings.
-void exrebuildcustom(Window *win);
 
 CommandResult ex_args(ExCommand &xinf);
 // echo and calculate; the comment and goto are the line commands' ex_comment.

@@ -321,11 +321,7 @@ CommandResult ex_doalias(ExCommand &xinf) {
         return CMD_ERROR;
     Alias &a = it->second; // map nodes stay put; a running alias is never erased
     ++a.running;
-    CommandResult r;
-    {
-        ExFlowScope level;
-        r = exstring(xinf.win, *text);
-    }
+    const CommandResult r = exstring(xinf.win, *text);
     --a.running;
     return r;
 }

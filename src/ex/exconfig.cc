@@ -34,12 +34,6 @@ std::string_view cmdtext(const ExCommand &xinf) {
     return t;
 }
 
-// Runs ex text as a level of its own (see ExFlowScope).
-CommandResult runlevel(Window *win, std::string_view text) {
-    ExFlowScope level;
-    return exstring(win, text);
-}
-
 void appendtext(Buffer *buf, std::string_view text) {
     if (text.empty())
         return;
@@ -148,14 +142,14 @@ CommandResult ex_then(ExCommand &xinf) {
         return CMD_DONE;
     if (xinf.ident == EX_TRY) {
         const int hidden = msghide(1);
-        const CommandResult r = runlevel(xinf.win, *xinf.text);
+        const CommandResult r = exstring(xinf.win, *xinf.text);
         msghide(hidden);
         exthenflag = r == CMD_DONE;
         return CMD_DONE;
     }
     if (exthenflag != (xinf.ident == EX_THEN))
         return CMD_DONE;
-    return runlevel(xinf.win, *xinf.text);
+    return exstring(xinf.win, *xinf.text);
 }
 
 CommandResult ex_while(ExCommand &xinf) {
@@ -185,7 +179,7 @@ CommandResult ex_do(ExCommand &xinf) {
         if (!calctrue(*value))
             break;
         if (xinf.text) {
-            result = runlevel(xinf.win, *xinf.text);
+            result = exstring(xinf.win, *xinf.text);
         } else {
             drawextext(xinf.win, std::string(*value) + "\n");
             result = CMD_DONE;
@@ -275,16 +269,6 @@ CommandResult ex_digraph(ExCommand &xinf) {
 void exsaveconfig(Buffer *buf) {
     appendtext(buf, digsavetext());
     appendtext(buf, aliassavetext());
-}
-
-void exrebuildcustom(Window *win) {
-    Buffer *buf = bufalloc("Kovra custom initialization", 0, true);
-    const Mark from{nullptr, buf, 0}, to{nullptr, buf, b_num(buf, ob::bufchars)};
-    bufreplace(from, to, nullptr, 0);
-    optsave(buf);
-    exsaveconfig(buf);
-    if (gui && gui->savesettings)
-        gui->savesettings(buf, win ? win->gw : nullptr);
 }
 
 // ---------------------------------------------------------------- arguments and version
