@@ -41,7 +41,8 @@ struct AliasCall {
 // argument.
 std::optional<std::string> exaliasexpand(std::string_view name, std::string_view commands,
                                          const AliasCall &call);
-// "alias" commands that define every alias again, for the custom
+// "alias" commands that define the user's aliases again (those defined
+// while a window exists, like the user's digraphs), for the custom
 // initialisation buffer.
 std::string aliassavetext();
 

@@ -14,6 +14,7 @@ namespace {
 struct Alias {
     std::string commands; // one or more lines, each ending in a newline
     int running = 0;      // non-zero while the alias runs
+    bool save = false;    // the user's: defined while a window exists
 };
 
 // Every alias by name; std::string orders the names bytewise.
@@ -245,6 +246,8 @@ std::optional<std::string> exaliasexpand(std::string_view name, std::string_view
 std::string aliassavetext() {
     std::string out;
     for (const auto &[name, a] : aliases) {
+        if (!a.save) // part of the start-up configuration
+            continue;
         const std::size_t firstnl = a.commands.find('\n');
         if (firstnl == std::string::npos || firstnl + 1 == a.commands.size()) {
             out += "alias " + name + " " + a.commands;
@@ -301,7 +304,9 @@ CommandResult ex_alias(ExCommand &xinf) {
         msg(LEVEL_ERROR, "alias names must be alphanumeric");
         return CMD_ERROR;
     }
-    aliases[name].commands = *xinf.text;
+    Alias &a = aliases[name];
+    a.commands = *xinf.text;
+    a.save = xinf.win != nullptr;
     return CMD_DONE;
 }
 

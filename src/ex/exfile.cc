@@ -187,6 +187,8 @@ CommandResult ex_bang(ExCommand &xinf) {
         return filterrange(xinf, command);
     if (!gui || !gui->prgopen)
         return shelloutput(xinf.win, command);
+    if (ioshowoutput.complete)
+        ioshowoutput.complete(xinf.win);
     if (gui->flush)
         gui->flush();
     if (!gui->prgopen(command, false, false))
