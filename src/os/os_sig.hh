@@ -1,7 +1,8 @@
 // Part of the os interface; include "os/os.hh".
 //
-//   sigpipeignore    writes to a dead filter or socket fail with EPIPE instead
-//                    of ending the editor; called once at start-up
+//   sigpipeignore    writes to a dead filter or socket fail with EPIPE, and
+//                    past the file-size limit with EFBIG, instead of ending
+//                    the editor; called once at start-up
 //   sigcatchend      SIGHUP and SIGTERM only raise a flag; called once at start-up
 //   sigendpending    the reason of a pending emergency end, or nullptr
 //   sigsethangup     record a hang-up found by the terminal layer (a read of 0)

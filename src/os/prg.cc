@@ -58,7 +58,7 @@ pid_t runcommand(const std::string &command, std::span<const Redirect> redirects
             err = posix_spawn_file_actions_adddup2(&actions, r.from, r.target);
     sigset_t defaults, empty;
     sigemptyset(&defaults);
-    for (int sig : {SIGINT, SIGQUIT, SIGPIPE, SIGTSTP, SIGWINCH})
+    for (int sig : {SIGINT, SIGQUIT, SIGPIPE, SIGXFSZ, SIGTSTP, SIGWINCH})
         sigaddset(&defaults, sig);
     sigemptyset(&empty);
     if (!err)

@@ -17,6 +17,9 @@ void sigpipeignore() {
     sa.sa_handler = SIG_IGN;
     sigemptyset(&sa.sa_mask);
     sigaction(SIGPIPE, &sa, nullptr);
+    // A write past the file-size limit fails with EFBIG, so the file's old
+    // text is put back, instead of the signal ending the editor mid-write.
+    sigaction(SIGXFSZ, &sa, nullptr);
 }
 
 // Without SA_RESTART, so that a blocking terminal read returns and the loop
