@@ -1,15 +1,24 @@
 #!/usr/bin/env python3
-"""Times the pattern-heavy ex workloads on large files: a global substitute
-("%s/word/other/g") and a global delete ("g/pattern/d"), each followed by a
-write, for kovra beside vim and nvi when they are installed.
+"""Times the pattern-heavy ex workloads on large files, for kovra beside vim
+and nvi when they are installed, in one run:
+
+  s-word-g     "%s/word/other/g" on files of short lines (the sizes given)
+  g-pattern-d  "g/pattern/d" on the same files
+  s-any-x-g    "%s/./x/g" (every character replaced) on the smallest size
+  long-s-g     "%s/word/other/g" on a file of four lines of 5 MB each
+  long-any-x-g "%s/./x/g" on that file
+
+Each workload ends with a write. For every editor, workload and size the
+best wall time and the largest resident set size of the runs are printed,
+and whether the written file equals vim's.
 
     bench/regexp_workloads.py --kovra build/kovra [--sizes 10,50] [--runs 3]
 
-Each file holds lines of words, one in four lines carrying "pattern" and
-several carrying "word"; sizes are in megabytes. The best wall time of the
-runs is printed per editor, workload and size.
+Each file of short lines holds words, one in four lines carrying "pattern"
+and several carrying "word"; sizes are in megabytes.
 """
 import argparse
+import hashlib
 import os
 import random
 import shutil
@@ -18,27 +27,40 @@ import sys
 import tempfile
 import time
 
-WORKLOADS = {
-    "s-word-g": "%s/word/other/g\nw! {out}\nq!\n",
-    "g-pattern-d": "g/pattern/d\nw! {out}\nq!\n",
-}
+SUBST = "%s/word/other/g\nw! {out}\nq!\n"
+GDEL = "g/pattern/d\nw! {out}\nq!\n"
+ANYX = "%s/./x/g\nw! {out}\nq!\n"
+
+VOCAB = ["alpha", "word", "beta", "gamma", "words", "sword", "delta", "x"]
 
 
 def makefile(path, megabytes):
     rnd = random.Random(megabytes)
-    vocab = ["alpha", "word", "beta", "gamma", "words", "sword", "delta", "x"]
     target = megabytes * 1024 * 1024
     with open(path, "w") as f:
         n = 0
         line_no = 0
         while n < target:
-            words = [rnd.choice(vocab) for _ in range(rnd.randint(3, 14))]
+            words = [rnd.choice(VOCAB) for _ in range(rnd.randint(3, 14))]
             if line_no % 4 == 0:
                 words.insert(rnd.randint(0, len(words)), "pattern")
             line = " ".join(words) + "\n"
             f.write(line)
             n += len(line)
             line_no += 1
+
+
+def makelonglines(path, lines=4, megabytes=5):
+    rnd = random.Random(7)
+    with open(path, "w") as f:
+        for _ in range(lines):
+            n = 0
+            parts = []
+            while n < megabytes * 1024 * 1024:
+                w = rnd.choice(VOCAB)
+                parts.append(w)
+                n += len(w) + 1
+            f.write(" ".join(parts) + "\n")
 
 
 def editors(kovra):
@@ -53,10 +75,25 @@ def editors(kovra):
 
 
 def run(argv, script, cwd):
+    """Wall seconds, exit status, the start of standard error, max RSS in MiB."""
     start = time.perf_counter()
-    r = subprocess.run(argv, input=script.encode(), cwd=cwd, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.PIPE, timeout=3600)
-    return time.perf_counter() - start, r.returncode, r.stderr.decode(errors="replace")[:200]
+    p = subprocess.Popen(argv, stdin=subprocess.PIPE, cwd=cwd, stdout=subprocess.DEVNULL,
+                         stderr=subprocess.PIPE)
+    p.stdin.write(script.encode())
+    p.stdin.close()
+    err = p.stderr.read()
+    _, status, usage = os.wait4(p.pid, 0)
+    p.returncode = os.waitstatus_to_exitcode(status)
+    elapsed = time.perf_counter() - start
+    return elapsed, p.returncode, err.decode(errors="replace")[:200], usage.ru_maxrss / 1024
+
+
+def digest(path):
+    h = hashlib.sha1()
+    with open(path, "rb") as f:
+        for chunk in iter(lambda: f.read(1 << 20), b""):
+            h.update(chunk)
+    return h.hexdigest()
 
 
 def main():
@@ -64,27 +101,53 @@ def main():
     ap.add_argument("--kovra", help="the kovra binary (optimised build recommended)")
     ap.add_argument("--sizes", default="10,50", help="file sizes in MB, comma separated")
     ap.add_argument("--runs", type=int, default=3)
+    ap.add_argument("--only", help="run only these workloads, comma separated")
     opts = ap.parse_args()
+    sizes = [int(s) for s in opts.sizes.split(",")]
+    only = set(opts.only.split(",")) if opts.only else None
     tmp = tempfile.mkdtemp(prefix="kovra-rxbench-")
     env_home = os.path.join(tmp, "home")
     os.makedirs(env_home)
     os.environ.update(HOME=env_home, KOVRAPATH=os.path.join(env_home, ".kovra"), TMPDIR=tmp)
+
+    # (workload, file label, MB, maker, script)
+    plan = []
+    for mb in sizes:
+        plan.append(("s-word-g", f"words{mb}", mb, lambda p, mb=mb: makefile(p, mb), SUBST))
+        plan.append(("g-pattern-d", f"words{mb}", mb, lambda p, mb=mb: makefile(p, mb), GDEL))
+    plan.append(("s-any-x-g", f"words{sizes[0]}", sizes[0], lambda p: makefile(p, sizes[0]), ANYX))
+    plan.append(("long-s-g", "long", 20, makelonglines, SUBST))
+    plan.append(("long-any-x-g", "long", 20, makelonglines, ANYX))
+    if only:
+        plan = [p for p in plan if p[0] in only]
     try:
-        print(f"{'editor':8} {'workload':12} {'MB':>4} {'best s':>9}  status")
-        for mb in (int(s) for s in opts.sizes.split(",")):
-            src = os.path.join(tmp, f"in{mb}.txt")
-            makefile(src, mb)
+        print(f"{'editor':8} {'workload':13} {'MB':>4} {'best s':>8} {'MiB':>7}  same-as-vim  status")
+        made = {}
+        for wl, label, mb, maker, script in plan:
+            if label not in made:
+                made[label] = os.path.join(tmp, f"{label}.txt")
+                maker(made[label])
+            src = made[label]
+            digests = {}
+            rows = []
             for name, argv in editors(opts.kovra):
-                for wl, script in WORKLOADS.items():
-                    best, status = None, ""
-                    for _ in range(opts.runs):
-                        work = os.path.join(tmp, "f.txt")
-                        shutil.copyfile(src, work)
-                        out = os.path.join(tmp, f"out-{name}-{wl}-{mb}.txt")
-                        t, rc, err = run(argv(work), script.format(out=out), tmp)
-                        status = "ok" if rc == 0 and os.path.exists(out) else f"rc={rc} {err.strip()}"
-                        best = t if best is None or t < best else best
-                    print(f"{name:8} {wl:12} {mb:4} {best:9.2f}  {status}", flush=True)
+                best, rss, status = None, 0.0, ""
+                out = os.path.join(tmp, f"out-{name}.txt")
+                for _ in range(opts.runs):
+                    work = os.path.join(tmp, "f.txt")
+                    shutil.copyfile(src, work)
+                    if os.path.exists(out):
+                        os.remove(out)
+                    t, rc, err, mib = run(argv(work), script.format(out=out), tmp)
+                    status = "ok" if rc == 0 and os.path.exists(out) else f"rc={rc} {err.strip()}"
+                    best = t if best is None or t < best else best
+                    rss = max(rss, mib)
+                digests[name] = digest(out) if os.path.exists(out) else None
+                rows.append((name, best, rss, status))
+            for name, best, rss, status in rows:
+                same = "-" if name == "vim" or "vim" not in digests else (
+                    "yes" if digests[name] == digests["vim"] else "NO")
+                print(f"{name:8} {wl:13} {mb:4} {best:8.2f} {rss:7.1f}  {same:11}  {status}", flush=True)
     finally:
         shutil.rmtree(tmp, ignore_errors=True)
     return 0
