@@ -141,7 +141,10 @@ CommandResult ex_at(ExCommand &xinf) {
         return CMD_ERROR;
     }
     MarkHandle top(cb, 0), bottom(cb, b_num(cb, ob::bufchars));
-    return experform(xinf.win, top.get(), bottom.get()) == CMD_DONE ? CMD_DONE : CMD_ERROR;
+    const CommandResult r = experform(xinf.win, top.get(), bottom.get());
+    if (r == CMD_MORE) // nothing more will come: say so rather than fail silently
+        msg(LEVEL_ERROR, "[C]incomplete command in cut buffer $1", xinf.cutbuffer);
+    return r == CMD_DONE ? CMD_DONE : CMD_ERROR;
 }
 
 CommandResult ex_source(ExCommand &xinf) {
@@ -174,6 +177,8 @@ CommandResult ex_source(ExCommand &xinf) {
     }
     o_num(og::safer) = safer;
     buffree(buf);
+    if (r == CMD_MORE) // nothing more will come: say so rather than fail silently
+        msg(LEVEL_ERROR, "[s]incomplete command at the end of $1", name);
     return r == CMD_DONE ? CMD_DONE : CMD_ERROR;
 }
 
