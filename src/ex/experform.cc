@@ -177,6 +177,9 @@ CommandResult experform(Window *win, Mark *top, Mark *bottom) {
             if (exexecute(xinf) != CMD_DONE)
                 return CMD_ERROR;
             top->offset = noted;
+            // a long script reaches the poll between commands too
+            if (guipoll(false))
+                return CMD_ERROR;
             if (buf->changes != changes)
                 break;
         }
