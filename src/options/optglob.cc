@@ -21,6 +21,24 @@ OptionDesc numopt(const char *l, const char *s, const char *limit = nullptr) {
 OptionDesc stropt(const char *l, const char *s) {
     return {.longname = l, .shortname = s, .asstring = optsstring, .store = optisstring};
 }
+// The tags list may name a program ("!cmd") that a tag search runs; while
+// safer is on, such an element is refused like any unsafe change.
+int optistags(const OptionDesc &desc, OptionValue &val, std::string_view text) {
+    if (o_bool(og::safer)) {
+        for (std::size_t at = 0; at <= text.size();) {
+            std::size_t end = at;
+            while (end < text.size() && !(text[end] == ':' && text.substr(end + 1, 2) != "//"))
+                ++end;
+            if (end > at && text[at] == '!') {
+                msg(LEVEL_ERROR, "[S]unsafe to change $1", desc.longname);
+                return -1;
+            }
+            at = end + 1;
+        }
+    }
+    return optisstring(desc, val, text);
+}
+
 OptionDesc oneof(const char *l, const char *s, const char *words) {
     return {.longname = l, .shortname = s, .asstring = opt1string, .store = optisoneof,
             .limit = words};
@@ -60,7 +78,7 @@ const OptionDesc ogdesc[og::count] = {
     stropt("shell", "sh"),
     boolopt("sync", "sync"),
     numopt("taglength", "tl"),
-    stropt("tags", "tagpath"),
+    {.longname = "tags", .shortname = "tagpath", .asstring = optsstring, .store = optistags},
     boolopt("tagstack", "tsk"),
     stropt("tagprg", "tp"),
     stropt("tagprgonce", "tpo"),

@@ -1,0 +1,5 @@
+args: -G quit -S -c 'let tags="!ls"'
+--- stderr
+unsafe to change tags
+--- status
+1

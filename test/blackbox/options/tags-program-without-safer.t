@@ -1,0 +1,3 @@
+args: -G quit -c 'set tags=!ls|set tags?'
+--- stdout
+tags=!ls
