@@ -258,8 +258,9 @@ std::string buftext(const Mark &from, const Mark &to);
 // Loads a file into a buffer found or made for it (named bufname when
 // given, which makes it internal); reload replaces text it already has.
 Buffer *bufload(const char *bufname, const char *filename, bool reload);
-// Inserts a file's contents at mark (which moves past them).
-[[nodiscard]] bool bufread(Mark &mark, const char *filename);
+// Inserts a file's contents at mark (which moves past them). With filter,
+// the name is a parsed filter argument ("!" and a command): its output is read.
+[[nodiscard]] bool bufread(Mark &mark, const char *filename, bool filter = false);
 // A support file along path (a ":" list) loaded into bufname, or nullptr.
 Buffer *bufpath(const char *path, const char *filename, const char *bufname);
 // Writes from..to: to a file, ">>" and a name to append, "!" and a command

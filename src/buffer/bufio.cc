@@ -117,12 +117,13 @@ Buffer *bufload(const char *bufname, const char *filename, bool reload) {
 }
 
 // Names reach the I/O layer as files, whatever their first character: only
-// the filter commands' own argument (bufwrite's "!") runs a program.
-bool bufread(Mark &mark, const char *filename) {
+// the filter commands' own argument (bufwrite's "!", read's "!") runs a program.
+bool bufread(Mark &mark, const char *filename, bool filter) {
     Buffer *buf = mark.buffer;
     const bool announce = b_num(buf, ob::bufchars) == 0 &&
                           (o_num(og::verbose) != 0 || !b_bool(buf, ob::internal));
-    if (!ioopen(filename, 'r', false, false, b_letter(buf, ob::readeol), IoBang::file))
+    if (!ioopen(filename, 'r', false, false, b_letter(buf, ob::readeol),
+                filter ? IoBang::filter : IoBang::file))
         return false;
     if (announce)
         msg(LEVEL_PROGRESS, "[s]reading $1", filename);

@@ -69,6 +69,40 @@ CommandResult ex_delete(ExCommand &xinf) {
     return CMD_DONE;
 }
 
+namespace {
+
+// The start of the line that holds the character before offset.
+long linebefore(Buffer *buf, long offset) {
+    if (offset <= 0)
+        return 0;
+    const Mark m{nullptr, buf, offset - 1};
+    Scan scan(&m);
+    long off = offset - 1;
+    for (const char *cp = scan.prev(); cp && *cp != '\n'; cp = scan.prev())
+        --off;
+    return off;
+}
+
+// The start of the line after the one that starts at offset.
+long lineafter(Buffer *buf, long offset) {
+    const long chars = b_num(buf, ob::bufchars);
+    if (offset >= chars)
+        return chars;
+    const Mark m{nullptr, buf, offset};
+    Scan scan(&m);
+    long off = offset;
+    for (const char *cp = scan.get(); cp && *cp != '\n'; cp = scan.next())
+        ++off;
+    return std::min(off + 1, chars);
+}
+
+} // namespace
+
+// The loop follows the buffer as the commands change it. Text inserted
+// after the selected line (a copy, a put) leaves a mark at that offset where
+// it was, so the line after the selected one is found again through the end
+// of that next line, which such insertions push along: the copies are never
+// visited and the loop ends.
 CommandResult ex_global(ExCommand &xinf) {
     Window *win = xinf.win;
     EditState *top = win ? win->state : nullptr;
@@ -86,14 +120,23 @@ CommandResult ex_global(ExCommand &xinf) {
         marksetbuffer(cur, buf);
         cur->offset = xinf.rangestart->offset;
     }
+    Mark *lineend = markalloc(buf, 0); // the start of the line after the selected one
+    Mark *nextend = markalloc(buf, 0); // the start of the line after that
     CommandResult result = CMD_DONE;
+    reginterrupted = false;
     while (xinf.rangestart->offset < xinf.rangeend->offset) {
         const Mark line{nullptr, buf, xinf.rangestart->offset};
         const bool match = regexec(*xinf.regexp, line, true) != 0;
-        xinf.rangestart->offset = std::min(xinf.regexp->nextline, b_num(buf, ob::bufchars));
-        if (xinf.rangestart->offset <= line.offset)
-            xinf.rangestart->offset = b_num(buf, ob::bufchars);
+        if (reginterrupted)
+            break;
+        long next = std::min(xinf.regexp->nextline, b_num(buf, ob::bufchars));
+        if (next <= line.offset)
+            next = b_num(buf, ob::bufchars);
+        xinf.rangestart->offset = next;
         if (match != invert) {
+            const bool lastone = next >= xinf.rangeend->offset;
+            lineend->offset = next;
+            nextend->offset = lastone ? next : lineafter(buf, next);
             if (cur->buffer != buf)
                 marksetbuffer(cur, buf);
             cur->offset = line.offset;
@@ -101,10 +144,20 @@ CommandResult ex_global(ExCommand &xinf) {
                 result = CMD_ERROR;
                 break;
             }
+            if (lastone)
+                break;
+            // the next line lies just before nextend unless the commands
+            // deleted it or joined it to the selected line
+            const long candidate = linebefore(buf, nextend->offset);
+            xinf.rangestart->offset = candidate >= lineend->offset
+                                          ? candidate
+                                          : std::max(nextend->offset, lineend->offset);
         }
         if (guipoll(false))
             break;
     }
+    markfree(lineend);
+    markfree(nextend);
     xinf.newcursor = newmark(cur->buffer, cur->offset);
     if (cur->buffer != saved.buffer)
         marksetbuffer(cur, saved.buffer);
@@ -226,7 +279,8 @@ CommandResult ex_put(ExCommand &xinf) {
 
 CommandResult ex_read(ExCommand &xinf) {
     std::string name;
-    if (xinf.text && xinf.text->starts_with("!")) {
+    const bool filter = xinf.text && xinf.text->starts_with("!");
+    if (filter) {
         name = *xinf.text;
     } else if (xinf.files.size() == 1) {
         name = xinf.files[0];
@@ -236,7 +290,7 @@ CommandResult ex_read(ExCommand &xinf) {
     }
     Buffer *buf = xinf.rangeend->buffer;
     Mark *at = newmark(buf, xinf.rangeend->offset);
-    if (!bufread(*at, name.c_str())) {
+    if (!bufread(*at, name.c_str(), filter)) {
         markfree(at);
         return CMD_ERROR;
     }

@@ -53,6 +53,16 @@ struct Regexp {
     unsigned char nclasses = 0;         // bracket expressions used in classes
     std::array<std::array<uint8_t, 32>, RE_NCLASS> classes{}; // bit c of byte c/8: c is a member
     std::string program;                // the instruction program (bytes, may hold 0x00)
+    // The line the last execution examined, so that later executions in the
+    // same line need not find its end again: valid while the buffer's change
+    // counter is unchanged, or moved on by regsub's own replacement.
+    struct {
+        const Buffer *buffer = nullptr; // its buffer, or none
+        long changes = -1;              // the buffer's change counter then
+        long from = 0;                  // an offset in the line (the earliest start seen)
+        long end = 0;                   // offset of its newline, or of the buffer's end
+        long next = 0;                  // nextline of that line
+    } seen;
 };
 
 // Compiles `pattern` (up to its end or a NUL). An empty pattern is the
@@ -86,6 +96,10 @@ void regerror(std::string_view text);
 
 // The pattern text remembered for an empty pattern, or nullptr.
 const std::string *regprevious();
+
+// Set when an interrupt from the user stopped the last regexec; callers that
+// loop over lines stop too.
+extern bool reginterrupted;
 
 // The line search of "/re/" and "?re?" addresses: the next line after
 // `line` (previous before it) whose text matches from its start, wrapping
