@@ -79,8 +79,7 @@ long linelength(Regexp &re, Cur &from, long textend) {
 }
 
 template <class Cur>
-int run(Regexp &re, Cur &base, long textend, bool bol, Buffer *buf) {
-    const long len = linelength(re, base, textend);
+int run(Regexp &re, Cur &base, long len, bool bol, Buffer *buf) {
     RegMemo &memo = regmemo();
     memo.reset(re.program.size());
     reginterrupted = false;
@@ -97,13 +96,29 @@ int run(Regexp &re, Cur &base, long textend, bool bol, Buffer *buf) {
 } // namespace
 
 int regexec(Regexp &re, const Mark &start, bool bol) {
-    RegScanCursor base(start.buffer, start.offset);
-    return run(re, base, b_num(start.buffer, ob::bufchars), bol, start.buffer);
+    Buffer *buf = start.buffer;
+    RegScanCursor base(buf, start.offset);
+    // A global substitute runs many executions in one line; finding the
+    // line's end each time would make a long line cost its length squared.
+    // Only executions that go on in a line (not at its start) reuse it.
+    auto &seen = re.seen;
+    long len;
+    if (!bol && seen.buffer == buf && seen.changes == buf->changes && start.offset >= seen.from &&
+        start.offset <= seen.end) {
+        len = seen.end - start.offset;
+        re.nextline = seen.next;
+    } else {
+        len = linelength(re, base, b_num(buf, ob::bufchars));
+        seen = {.buffer = buf, .changes = buf->changes, .from = start.offset,
+                .end = start.offset + len, .next = re.nextline};
+    }
+    return run(re, base, len, bol, buf);
 }
 
 int regexectext(Regexp &re, std::string_view text, long start, bool bol) {
     RegStrCursor base(text, start);
-    return run(re, base, static_cast<long>(text.size()), bol, nullptr);
+    const long len = linelength(re, base, static_cast<long>(text.size()));
+    return run(re, base, len, bol, nullptr);
 }
 
 bool regwordat(Mark *cursor, std::string &word) {

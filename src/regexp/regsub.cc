@@ -84,8 +84,23 @@ std::optional<std::string> regsub(Regexp &re, std::string_view text, bool replac
     if (!out || !replace)
         return out;
     Buffer *buf = re.buffer;
+    // A match never holds a newline, so without one in the replacement the
+    // examined line only moves its end, and the next execution in it need
+    // not look for the end again.
+    auto &seen = re.seen;
+    const bool keepseen = seen.buffer == buf && seen.changes == buf->changes &&
+                          re.substart[0] >= seen.from && re.subend[0] <= seen.end &&
+                          out->find('\n') == std::string::npos;
+    const long delta = static_cast<long>(out->size()) - (re.subend[0] - re.substart[0]);
     bufreplace(Mark{nullptr, buf, re.substart[0]}, Mark{nullptr, buf, re.subend[0]}, out->data(),
                static_cast<long>(out->size()));
+    if (keepseen) {
+        seen.changes = buf->changes;
+        seen.end += delta;
+        seen.next += delta;
+    } else {
+        seen.buffer = nullptr;
+    }
     re.subend[0] = re.substart[0] + static_cast<long>(out->size());
     if (re.minlen == 0 && re.subend[0] < b_num(buf, ob::bufchars)) {
         const Mark at{nullptr, buf, re.subend[0]};

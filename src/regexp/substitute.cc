@@ -2,6 +2,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "buffer/buffer.hh"
 #include "ex/ex.hh"
@@ -33,6 +35,14 @@ struct Substitution {
     long changedlines = 0;          // lines changed
     long substitutions = 0;         // substitutions made
     long lastat = -1;               // start of the last substitution
+    // Replacements of the current line not yet made (batched mode only).
+    struct Pending {
+        long from, to;    // the matched text, in the line as it still stands
+        std::string text; // its replacement
+    };
+    bool batched = false;           // replacements of a line are made together
+    std::vector<Pending> pending;   // in text order, all in one line
+    long pendingend = 0;            // offset of that line's newline (or the end)
 };
 
 // The remembered substitution: pattern, replacement and flags.
@@ -49,11 +59,66 @@ void printline(Substitution &sub, long offset) {
     exprintlines(sub.window, &at, 1, sub.printmode);
 }
 
+// Where a mark at `m` ends up when the pending replacements are made one
+// after another, each moving the marks as a single replacement does.
+long markafter(const std::vector<Substitution::Pending> &pending, long m) {
+    long shift = 0;
+    for (const auto &p : pending) {
+        const long f = p.from + shift, t = p.to + shift;
+        const long delta = static_cast<long>(p.text.size()) - (p.to - p.from);
+        if (delta == 0)
+            continue;
+        if (m > t)
+            m += delta;
+        else if (m > f)
+            m += (m - f) * delta / (t - f);
+        shift += delta;
+    }
+    return m;
+}
+
+// Makes the pending replacements of a line as one change of the text from
+// the first match to the end of the last. Every mark ends where making them
+// one by one would have left it. Returns how far the line's end moved.
+long flush(Substitution &sub) {
+    if (sub.pending.empty())
+        return 0;
+    Buffer *buf = sub.cursor->buffer;
+    const long from = sub.pending.front().from, to = sub.pending.back().to;
+    std::string text;
+    long shift = 0;
+    for (std::size_t i = 0; i < sub.pending.size(); ++i) {
+        const auto &p = sub.pending[i];
+        if (i > 0)
+            text += buftext(Mark{nullptr, buf, sub.pending[i - 1].to}, Mark{nullptr, buf, p.from});
+        sub.lastat = p.from + shift;
+        text += p.text;
+        shift += static_cast<long>(p.text.size()) - (p.to - p.from);
+    }
+    std::vector<std::pair<Mark *, long>> inside; // marks the single change would move otherwise
+    if (sub.pending.size() > 1)
+        for (Mark *m = buf->marks; m; m = m->next)
+            if (m->offset > from && m->offset <= to)
+                inside.emplace_back(m, markafter(sub.pending, m->offset));
+    sub.pending.clear();
+    bufreplace(Mark{nullptr, buf, from}, Mark{nullptr, buf, to}, text.data(), static_cast<long>(text.size()));
+    for (const auto &[m, at] : inside)
+        m->offset = at;
+    return shift;
+}
+
+// Pending replacements wait only while the search stays in their line.
+void flushleft(Substitution &sub) {
+    if (!sub.pending.empty() && sub.cursor->offset > sub.pendingend)
+        flush(sub);
+}
+
 // Finds the next match to act on; false at the end of the range or after
 // an interrupt.
 bool findnext(Substitution &sub) {
     Regexp &re = *sub.regexp;
     Buffer *buf = sub.cursor->buffer;
+    flushleft(sub);
     if (sub.printat >= 0 && sub.printmode) {
         printline(sub, sub.printat);
         sub.printat = -1;
@@ -72,8 +137,13 @@ bool findnext(Substitution &sub) {
                     const Mark at{nullptr, buf, sub.cursor->offset};
                     const bool newline = scanchar(&at) == '\n';
                     ++sub.cursor->offset;
-                    if (newline)
+                    if (newline) {
+                        // The line is done with this match: count it, and
+                        // print it once its last replacement is made.
                         sub.perline = 0;
+                        sub.printat = at.offset;
+                        ++sub.changedlines;
+                    }
                 }
                 return true;
             }
@@ -95,15 +165,17 @@ bool findnext(Substitution &sub) {
             }
         }
         // The line is done.
+        const long moved = flush(sub);
         if (sub.global && sub.perline > 0) {
             ++sub.changedlines;
             if (sub.printmode)
                 printline(sub, sub.printat >= 0 ? sub.printat : sub.cursor->offset);
             sub.printat = -1;
         }
-        sub.cursor->offset = re.nextline;
+        sub.cursor->offset = re.nextline + moved;
         sub.perline = 0;
     }
+    flush(sub);
     if (sub.printat >= 0 && sub.printmode) {
         printline(sub, sub.printat);
         sub.printat = -1;
@@ -124,6 +196,15 @@ Mark *vicursor(Window *win) {
 bool dosubst(Substitution &sub) {
     Regexp &re = *sub.regexp;
     const long at = re.substart[0];
+    if (sub.batched) {
+        auto text = regsub(re, sub.replacement, false);
+        if (!text)
+            return false;
+        sub.pendingend = re.seen.end;
+        sub.pending.push_back({re.substart[0], re.subend[0], std::move(*text)});
+        ++sub.substitutions;
+        return true;
+    }
     const auto text = regsub(re, sub.replacement, !sub.execute);
     if (!text)
         return false;
@@ -141,6 +222,22 @@ bool dosubst(Substitution &sub) {
     sub.lastat = at;
     ++sub.substitutions;
     return true;
+}
+
+// The program holds "\<".
+bool testsbefore(const Regexp &re) {
+    const std::string &p = re.program;
+    for (std::size_t i = 0; i < p.size();) {
+        if (p[i] != '\0') {
+            ++i;
+            continue;
+        }
+        const auto op = static_cast<uint8_t>(p[i + 1]);
+        if (op == RE_WSTART)
+            return true;
+        i += op == RE_RANGE ? 4 : 2;
+    }
+    return false;
 }
 
 } // namespace
@@ -269,15 +366,26 @@ CommandResult ex_substitute(ExCommand &xinf) {
     sub.end = MarkHandle(buf, endoffset);
 
     if (sub.confirm) {
-        // The confirmation state belongs to the state stack of the vi layer.
-        msg(LEVEL_ERROR, "the c flag needs the interactive state layer, which is not built yet");
+        // Confirming each change needs a window that can ask the user; the
+        // line-mode interfaces have none.
+        msg(LEVEL_ERROR, "the c flag needs an interactive window");
         return CMD_ERROR;
     }
 
+    // A line's replacements are made together, one change of the text per
+    // line instead of one per match, unless the replacement runs as
+    // commands or the pattern tests the character before its start ("\<"),
+    // which one by one is the previous replacement's last character.
+    sub.batched = !sub.execute && !testsbefore(*sub.regexp);
+    sub.regexp->seen.buffer = nullptr;
     guipoll(true);
-    while (findnext(sub))
-        if (!dosubst(sub))
+    while (findnext(sub)) {
+        if (!dosubst(sub)) {
+            flush(sub);
             return CMD_ERROR;
+        }
+    }
+    flush(sub);
     const long report = o_num(og::report);
     if (report == 0)
         return CMD_DONE;

@@ -17,5 +17,5 @@ a a
 b a a
 xaxb
 -a-b-c-
-OrdwOrdw
+Ordw Ordw
 [a] [a]

@@ -1,0 +1,112 @@
+// The substitute command over real buffers: a line's replacements are made
+// together, and must leave the text and every mark exactly where making
+// them one by one (regsub in place after each match) leaves them.
+#include "unit/buffer/fixture.hh"
+
+#include <string>
+#include <vector>
+
+#include "ex/ex.hh"
+#include "regexp/regexp.hh"
+#include "regexp/regexp_int.hh"
+
+namespace {
+
+using bt::at;
+
+void setopts() {
+    bt::session();
+    digclear();
+    optglob[og::magic].value = 1;
+    optglob[og::ignorecase].value = 0;
+    optglob[og::saveregexp].value = 1;
+    optglob[og::gdefault].value = 0;
+    optglob[og::edcompatible].value = 0;
+    optglob[og::report].value = 0;
+}
+
+// One mark on every offset of the buffer, end included.
+std::vector<MarkHandle> markall(Buffer *buf) {
+    std::vector<MarkHandle> marks;
+    for (long o = 0; o <= b_num(buf, ob::bufchars); ++o)
+        marks.emplace_back(buf, o);
+    return marks;
+}
+
+// ":%s/pattern/replacement/g" the slow way: each match replaced in place
+// before the next search, the cursor stepping past empty matches.
+void onebyone(Buffer *buf, const char *pattern, const char *replacement) {
+    auto re = regcomp(pattern, nullptr);
+    ASSERT_TRUE(re);
+    const auto rep = regtilde(replacement);
+    ASSERT_TRUE(rep);
+    const std::string text(*rep);
+    MarkHandle cursor(buf, 0), end(buf, b_num(buf, ob::bufchars));
+    bool linestart = true;
+    while (cursor->offset < end->offset) {
+        if (!regexec(*re, *cursor, linestart)) {
+            cursor->offset = re->nextline;
+            linestart = true;
+            continue;
+        }
+        linestart = false;
+        cursor->offset = re->subend[0];
+        if (re->minlen == 0) {
+            const Mark here = at(buf, cursor->offset);
+            linestart = scanchar(&here) == '\n';
+            ++cursor->offset;
+        }
+        ASSERT_TRUE(regsub(*re, text, true));
+    }
+}
+
+struct Case {
+    const char *pattern;
+    const char *replacement;
+};
+
+TEST(Substitute, LineAtOnceAgreesWithOneByOne) {
+    setopts();
+    const std::string text = "a ab abb a\nxaax\n\nbab bb\n" + std::string(700, 'a') + "b\nlast a";
+    const Case cases[] = {
+        {"a", "XY"},       {"ab*", ""},      {"x*", "-"},     {"b", "\\r"},
+        {"[ab]", "&&&"},   {"a\\+", "<&>"},  {"b$", "B"},     {"^a", "Q"},
+        {"\\(a\\)\\(b\\)", "\\2\\1"}, {"a", "a"}, {"b*", ""},
+    };
+    for (const auto &c : cases) {
+        Buffer *want = bt::userbuf(text);
+        auto wantmarks = markall(want);
+        onebyone(want, c.pattern, c.replacement);
+
+        Buffer *got = bt::userbuf(text);
+        auto gotmarks = markall(got);
+        bufoptions(got);
+        const std::string cmd = std::string("%s/") + c.pattern + "/" + c.replacement + "/g\n";
+        ASSERT_EQ(exstring(nullptr, cmd), CMD_DONE) << cmd;
+
+        EXPECT_EQ(bt::text(got), bt::text(want)) << cmd;
+        for (std::size_t i = 0; i < gotmarks.size(); ++i)
+            ASSERT_EQ(gotmarks[i]->offset, wantmarks[i]->offset) << cmd << " mark made at " << i;
+        wantmarks.clear();
+        gotmarks.clear();
+        buffree(want);
+        buffree(got);
+    }
+}
+
+// A line of several blocks with thousands of matches: the line's end is
+// found once, and every match is still found.
+TEST(Substitute, LongLineEveryCharacter) {
+    setopts();
+    const std::string line(20000, 'q');
+    Buffer *buf = bt::userbuf(line + "\n" + line + "\n");
+    bufoptions(buf);
+    ASSERT_EQ(exstring(nullptr, "%s/./xy/g\n"), CMD_DONE);
+    std::string want;
+    for (int i = 0; i < 20000; ++i)
+        want += "xy";
+    EXPECT_EQ(bt::text(buf), want + "\n" + want + "\n");
+    buffree(buf);
+}
+
+} // namespace
