@@ -14,8 +14,8 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <utility>
 
+#include "buffer/buffer.hh"
 #include "calc/calc.hh"
 #include "draw/draw.hh"
 #include "gui/gui.hh"
@@ -35,17 +35,46 @@ int hiding = 0;             // the switch msghide sets
 bool inprogress = false;    // a message is being formatted or delivered
 bool dying = false;         // the fatal end has begun
 
-// "Kovra message queue": one line per message, "*" or a blank, then the text.
-std::string queue;
+// The queue is the internal buffer "Kovra message queue": one line per
+// message, "*" for an error or a blank, then the text. Messages are queued
+// only while an interface runs, so the session is open. A message that the
+// buffer layer raises while it changes the queue cannot be queued inside
+// that change: it is dropped.
+constexpr const char *QUEUENAME = "Kovra message queue";
+bool queuebusy = false;
 
-// The queue's two operations; the buffer layer holds the text later.
+struct QueueBusy {
+    QueueBusy() { queuebusy = true; }
+    ~QueueBusy() { queuebusy = false; }
+    QueueBusy(const QueueBusy &) = delete;
+    QueueBusy &operator=(const QueueBusy &) = delete;
+};
+
 void queueappend(char marker, std::string_view text) {
-    queue += marker;
-    queue += text;
-    queue += '\n';
+    if (queuebusy)
+        return;
+    const QueueBusy guard;
+    std::string line(1, marker);
+    line += text;
+    line += '\n';
+    Buffer *buf = bufalloc(QUEUENAME, 0, true);
+    const Mark end{nullptr, buf, b_num(buf, ob::bufchars)};
+    bufreplace(end, end, line.data(), static_cast<long>(line.size()));
 }
 
-std::string queuetake() { return std::exchange(queue, std::string()); }
+// The queued lines, which leave the queue.
+std::string queuetake() {
+    if (queuebusy)
+        return {};
+    Buffer *buf = buffind(QUEUENAME);
+    if (!buf || b_num(buf, ob::bufchars) == 0)
+        return {};
+    const QueueBusy guard;
+    const Mark from{nullptr, buf, 0}, to{nullptr, buf, b_num(buf, ob::bufchars)};
+    std::string lines = buftext(from, to);
+    bufreplace(from, to, nullptr, 0);
+    return lines;
+}
 
 // A message is in progress from the start of its formatting until it has
 // been delivered; messages raised meanwhile are dropped.

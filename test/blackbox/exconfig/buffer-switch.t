@@ -22,6 +22,7 @@ gee
       -Kovra default options
       -Kovra error list
       -Kovra ex history
+      -Kovra message queue
       -Kovra untitled #1
        f (1)
 1:    *g (2)

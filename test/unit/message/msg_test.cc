@@ -4,6 +4,8 @@
 // streams (captured) or from a real log file; interfaces are recording fakes.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -11,9 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "buffer/buffer.hh"
 #include "gui/gui.hh"
 #include "message/message.hh"
 #include "options/options.hh"
+#include "session/session.hh"
 #include "vi/vi.hh"
 #include "window/window.hh"
 
@@ -52,11 +56,33 @@ const GuiDriver screen = {.name = "screen", .description = "full-screen fake",
 const GuiDriver script = {.name = "script", .description = "ex-only fake", .exmodeonly = true,
                           .term = fatalterm, .beep = fakebeep, .msg = scriptmsg};
 
+// The queue is a buffer: one temporary session for the whole program.
+void opensession() {
+    static const bool opened = [] {
+        optglobinit();
+        o_settext(og::session, ::testing::TempDir() + "KVRMSG" + std::to_string(getpid()) + ".SES");
+        o_num(og::tempsession) = 1;
+        bufinit();
+        return std::atexit(sesclose) == 0;
+    }();
+    (void)opened;
+}
+
 struct Msg : ::testing::Test {
     Window win{};
     void SetUp() override {
         win.gw = reinterpret_cast<GuiWin *>(&win); // any handle; the fakes only test for one
+        opensession();
+        // Every test starts from the defaults, but the open session keeps
+        // the block options it was opened with.
+        constexpr decltype(og::blksize) kept[] = {og::blksize, og::blkfill, og::blkcache,
+                                                  og::blkgrow, og::blkhash, og::tempsession};
+        long saved[std::size(kept)];
+        for (std::size_t i = 0; i < std::size(kept); ++i)
+            saved[i] = o_num(kept[i]);
         optglobinit();
+        for (std::size_t i = 0; i < std::size(kept); ++i)
+            o_num(kept[i]) = saved[i];
         gui = nullptr;
         chosengui = nullptr;
         windefault = nullptr;
@@ -227,6 +253,25 @@ TEST_F(Msg, RoutesWhileEditing) {
     accept = false;
     const auto [out, err] = captured([] { msg(LEVEL_PROGRESS, "declined"); });
     EXPECT_EQ(out, "declined\n");
+}
+
+// The queue is the internal buffer "Kovra message queue", one marked line
+// per message, emptied by msgflush.
+TEST_F(Msg, QueueIsAnInternalBuffer) {
+    screenwithwindow(5);
+    msg(LEVEL_WARNING, "more files");
+    msg(LEVEL_ERROR, "[s]$1 exists", "a.c");
+    Buffer *queue = buffind("Kovra message queue");
+    ASSERT_NE(queue, nullptr);
+    EXPECT_TRUE(b_bool(queue, ob::internal));
+    EXPECT_FALSE(b_bool(queue, ob::modified));
+    const Mark from{nullptr, queue, 0};
+    EXPECT_EQ(buftext(from, Mark{nullptr, queue, b_num(queue, ob::bufchars)}),
+              " more files\n*a.c exists\n");
+    msgflush();
+    EXPECT_EQ(shown, (std::vector<std::string>{"win info more files", "win error a.c exists"}));
+    EXPECT_EQ(b_num(queue, ob::bufchars), 0);
+    EXPECT_EQ(buffind("Kovra message queue"), queue);
 }
 
 TEST_F(Msg, QueueReplayedWithoutInterface) {
