@@ -161,7 +161,8 @@ bool filewords(ExSource &src, ExCommand &xinf, uint32_t flags) {
         if (atterm(src))
             break;
         std::string word;
-        if (src.peek() == '\\' && (src.peek(1) == '!' || src.peek(1) == '>'))
+        const bool escaped = src.peek() == '\\' && (src.peek(1) == '!' || src.peek(1) == '>');
+        if (escaped)
             ++src.pos; // a leading backslash escapes "!" or ">"
         while (!src.atend()) {
             const int c = src.peek();
@@ -221,17 +222,17 @@ bool filewords(ExSource &src, ExCommand &xinf, uint32_t flags) {
             }
             word += static_cast<char>(c);
         }
-        if (word == ">>") {
-            if (!firstword || !(flags & CF_APPEND)) {
-                msg(LEVEL_ERROR, "bad >>");
-                return false;
-            }
+        if (!escaped && word.starts_with(">>") && (!firstword || !(flags & CF_APPEND))) {
+            msg(LEVEL_ERROR, "bad >>");
+            return false;
+        }
+        if (!escaped && word == ">>") {
             xinf.files.push_back(">>");
             firstword = false;
             continue;
         }
         // ">>name" written together
-        if (firstword && (flags & CF_APPEND) && word.starts_with(">>")) {
+        if (!escaped && firstword && (flags & CF_APPEND) && word.starts_with(">>")) {
             xinf.files.push_back(">>");
             word.erase(0, 2);
         }

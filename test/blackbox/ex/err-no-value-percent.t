@@ -1,0 +1,8 @@
+# "%" in a file name needs the buffer's file name
+args: -s
+--- stdin
+r %
+--- stderr
+no value to substitute for %
+--- status
+1
