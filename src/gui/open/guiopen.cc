@@ -94,6 +94,14 @@ void scriptloop() {
     (void)experform(windefault, top, bottom);
     markfree(top);
     markfree(bottom);
+    // Scripts run silently: errors were printed as they came, and what the
+    // commands reported besides ("wrote ...") is dropped rather than printed
+    // after the script's own output at the end.
+    if (Buffer *queue = buffind("Kovra message queue")) {
+        const Mark from{nullptr, queue, 0};
+        const Mark to{nullptr, queue, b_num(queue, ob::bufchars)};
+        bufreplace(from, to, nullptr, 0);
+    }
     if (current)
         gui->destroygw(current, true);
 }
