@@ -31,6 +31,7 @@ struct Substitution {
     MarkHandle cursor;              // where the search goes on
     MarkHandle end;                 // end of the line range
     long perline = 0;               // matches so far in the current line
+    long linefirst = -1;            // start of the current line's first match
     long printat = -1;              // offset in a changed line still to print, or -1
     long changedlines = 0;          // lines changed
     long substitutions = 0;         // substitutions made
@@ -130,7 +131,8 @@ bool findnext(Substitution &sub) {
         if (reginterrupted)
             return false;
         if (found && (sub.global || sub.perline < sub.instance)) {
-            ++sub.perline;
+            if (sub.perline++ == 0)
+                sub.linefirst = re.substart[0];
             if (sub.global) {
                 sub.cursor->offset = re.subend[0];
                 if (re.minlen == 0) {
@@ -139,9 +141,10 @@ bool findnext(Substitution &sub) {
                     ++sub.cursor->offset;
                     if (newline) {
                         // The line is done with this match: count it, and
-                        // print it once its last replacement is made.
+                        // print it once its last replacement is made (no
+                        // replacement in the line moves its first match).
                         sub.perline = 0;
-                        sub.printat = at.offset;
+                        sub.printat = sub.linefirst;
                         ++sub.changedlines;
                     }
                 }
@@ -346,12 +349,12 @@ CommandResult ex_substitute(ExCommand &xinf) {
         if (xinf.lastline > lines)
             xinf.lastline = lines;
     }
-    if (!sub.instance && !sub.global) {
-        if (o_bool(og::gdefault) && !o_bool(og::edcompatible))
-            sub.global = true;
-        else
-            sub.instance = 1;
-    }
+    // With gdefault every match is the default and "g" turns it back to
+    // the first; an instance number keeps its own meaning.
+    if (!sub.instance && o_bool(og::gdefault) && !o_bool(og::edcompatible))
+        sub.global = !sub.global;
+    if (!sub.instance && !sub.global)
+        sub.instance = 1;
     if (o_bool(og::saveregexp))
         prev = Remembered{.regexp = sub.regexp, .printmode = sub.printmode, .global = sub.global,
                           .execute = sub.execute, .confirm = sub.confirm,

@@ -1,5 +1,4 @@
 args: -s f
-skip-unless: grep -q 'EX_SUBSTITUTE, ex_substitute' @SRC@/src/ex/cmdnames.cc
 --- in/f
 x
 --- stdin

@@ -110,3 +110,37 @@ TEST(Substitute, LongLineEveryCharacter) {
 }
 
 } // namespace
+
+namespace {
+
+struct ReportCase {
+    const char *text;
+    const char *commands;
+    long report;
+    const char *shown; // what the message layer delivers
+};
+
+TEST(Substitute, Reports) {
+    setopts();
+    const ReportCase cases[] = {
+        {"a a\nb\na\na\n", "%s/a/x/g\n", 2, "4 substitutions on 3 lines\n"},
+        {"a a\nb\na\na\n", "%s/a/x/g\n", 4, ""},               // fewer lines than report
+        {"a\n", "s/q/z/\n", 2, "substitution failed\n"},
+        {"a\n", "s/q/z/\n", 0, ""},                            // report 0: silent
+        {"a a\n", "s/a/x/g\n", 0, ""},
+        {"abc\n\nxx\n", "%s/x*/-/g\n", 1, "6 substitutions on 3 lines\n"}, // lines ended by an empty match count
+        {"ab\nab\nab\n", "%s/b/c/.1\n", 3, "3 substitutions on 3 lines\n"},
+    };
+    for (const auto &c : cases) {
+        Buffer *buf = bt::userbuf(c.text);
+        bufoptions(buf);
+        optglob[og::report].value = c.report;
+        bt::Messages log;
+        ASSERT_EQ(exstring(nullptr, c.commands), CMD_DONE) << c.commands;
+        EXPECT_EQ(log.text(), c.shown) << c.text << c.commands;
+        buffree(buf);
+    }
+    optglob[og::report].value = 0;
+}
+
+} // namespace

@@ -1,0 +1,11 @@
+args: -s f
+--- in/f
+x
+y
+--- stdin
+set nowrapscan
+?y?p
+--- stderr
+no match above
+--- status
+1
