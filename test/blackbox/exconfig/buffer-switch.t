@@ -26,4 +26,3 @@ gee
       -Kovra untitled #1
        f (1)
 1:    *g (2)
-read g, 1 lines, 4 chars

@@ -52,6 +52,3 @@ x y
        h (3)
 1:     renamed (1)
 three
-read g, 1 lines, 4 chars
-read h, 1 lines, 6 chars
-renamed [NOT EDITED] 66%

@@ -1,14 +1,11 @@
-# "=" shows the line count, or the range and its size.
-args: -s f
+# "=" shows the line count, or the range and its size. A script runs
+# silently, so the quit interface, which prints its reports at the end, shows them.
+args: -G quit f -c '=|2,3=|3='
 --- in/f
 one
 two
 three
 four
---- stdin
-=
-2,3=
-3=
 --- stdout
 4 lines
 2,3 = 2 lines

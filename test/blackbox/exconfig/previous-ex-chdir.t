@@ -23,5 +23,3 @@ ex s
 [f] g
 gee
 sub file
-read g, 2 lines, 8 chars
-read s, 1 lines, 9 chars

@@ -34,7 +34,6 @@ wrapscan is on
 1. apple
 2. banana   <- an
 3. cherry
-wrote numbered, 3 lines, 37 chars
 --- expect/numbered
 1. apple
 2. banana   <- an
