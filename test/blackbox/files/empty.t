@@ -15,14 +15,6 @@ set readeol=binary
 w
 set readeol=dos
 w! new
---- stdout
-wrote empty, 0 lines, 0 chars
-wrote new, 0 lines, 0 chars
-wrote full, 0 lines, 0 chars
-appended 0 lines to new
-appended 0 lines to newer
-wrote empty, 0 lines, 0 chars
-wrote new, 0 lines, 0 chars
 --- expect/empty noeol
 --- expect/new noeol
 --- expect/newer noeol

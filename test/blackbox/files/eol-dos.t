@@ -16,10 +16,6 @@ set writeeol=mac
 w! mac.txt
 --- stdout
 one
-read d.txt, 3 lines, 16 chars
-wrote d.txt, 3 lines, 16 chars
-wrote unix.txt, 3 lines, 16 chars
-wrote mac.txt, 3 lines, 16 chars
 --- expect/d.txt
 one
 two

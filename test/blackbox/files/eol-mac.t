@@ -12,9 +12,6 @@ set writeeol=dos
 w! dos.txt
 --- stdout
 two
-read m.txt, 3 lines, 14 chars
-wrote m.txt, 3 lines, 14 chars
-wrote dos.txt, 3 lines, 14 chars
 --- expect/m.txt noeol
 onetwothree
 --- expect/dos.txt

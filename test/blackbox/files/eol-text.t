@@ -19,9 +19,6 @@ set partiallastline?
 readeol=text
 partiallastline
 nopartiallastline
-wrote d.txt, 2 lines, 10 chars
-read noeol.txt, 1 lines, 10 chars
-wrote noeol.txt, 2 lines, 11 chars
 --- expect/d.txt
 one
 two

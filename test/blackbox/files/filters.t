@@ -12,9 +12,6 @@ r !echo hi
 %!sort
 w
 r !nosuchcommand-kovra
---- stdout
-read 1 lines
-wrote f, 4 lines, 9 chars
 --- stderr
 can't run nosuchcommand-kovra
 --- status

@@ -16,12 +16,6 @@ w >> part
 3w>>part
 $w >>new
 2,3w part
---- stdout
-wrote part, 2 lines, 4 chars
-wrote old, 2 lines, 4 chars
-appended 4 lines to part
-appended 1 lines to part
-appended 1 lines to new
 --- stderr
 part exists
 --- status

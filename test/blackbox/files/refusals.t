@@ -14,8 +14,6 @@ try w
 then echo not refused
 w!
 w other
---- stdout
-wrote f, 1 lines, 4 chars
 --- stderr
 other exists
 --- status

@@ -1,5 +1,5 @@
-# In a script, printed lines go to standard output, reports follow them
-# there at the end, and the error that stops the script goes to standard
+# In a script, printed lines go to standard output, reports ("wrote ...")
+# are not printed, and the error that stops the script goes to standard
 # error at once, ending in a newline alone; the status is then 1.
 args: -s f
 --- in/f
@@ -11,7 +11,6 @@ bogus
 echo not reached
 --- stdout
 x
-wrote f, 1 lines, 2 chars
 --- stderr
 bad command name bogus
 --- status
