@@ -10,9 +10,11 @@
 #include "buffer/buffer.hh"
 #include "ex/ex_cmds.hh"
 #include "io/io.hh"
+#include "main/main.hh"
 #include "message/message.hh"
 #include "options/options.hh"
 #include "os/os.hh"
+#include "vi/vi.hh"
 #include "window/window.hh"
 
 namespace {
@@ -251,13 +253,51 @@ bool f_feature(std::string_view, std::string_view arg, std::string &out) {
 }
 
 // Everything current reports is about the current window; without one the
-// answer is empty. The answers need the event, display and tag layers.
-bool f_current(std::string_view name, std::string_view, std::string &out) {
-    if (!windefault) {
-        out.clear();
+// answer is empty. The column needs the display mode and the tag answers
+// need the tag layer, neither of which this program has yet.
+bool f_current(std::string_view name, std::string_view arg, std::string &out) {
+    out.clear();
+    const Window *win = windefault;
+    if (!win || arg.empty())
+        return true;
+    switch (arg.front()) {
+    case 'l':
+        if (win->cursor)
+            out = std::to_string(markline(*win->cursor));
+        return true;
+    case 'm':
+        // A command line acting for another state has no mode of its own.
+        if (win->state && !win->state->acton && win->state->modename)
+            for (const char *c = win->state->modename; *c; ++c)
+                if (*c != ' ' && *c != '\t')
+                    out += static_cast<char>(*c >= 'A' && *c <= 'Z' ? *c - 'A' + 'a' : *c);
+        return true;
+    case 'n':
+        if (argnext >= 0 && static_cast<std::size_t>(argnext) < arglist.size())
+            out = arglist[static_cast<std::size_t>(argnext)];
+        return true;
+    case 'p':
+        if (argnext >= 2 && static_cast<std::size_t>(argnext) <= arglist.size())
+            out = arglist[static_cast<std::size_t>(argnext) - 2];
+        return true;
+    case 's':
+        // Nothing makes a selection yet, so there is no kind to tell.
+        if (!win->seltop || (win->state && win->state->acton))
+            return true;
+        return notsupported(name);
+    case 'w':
+        if (win->cursor) {
+            Mark end = *win->cursor;
+            if (const Mark *start = wordatcursor(end))
+                out = buftext(*start, end);
+        }
+        return true;
+    case 'c':
+    case 't':
+        return notsupported(name);
+    default:
         return true;
     }
-    return notsupported(name);
 }
 
 constexpr CalcFunc functions[] = {

@@ -289,11 +289,14 @@ TEST_F(Calc, FilePermissions) {
     });
 }
 
-// A function that needs a window reports itself once a window exists.
+// What current() needs from a missing layer reports itself once a window
+// exists: the column comes from the display mode, the tags from the tag layer.
 TEST_F(Calc, CurrentNeedsTheWindowLayer) {
     Window win{};
     windefault = &win;
-    check({{"current(\"line\")", {}, false, std::nullopt, "E current is not supported"}});
+    check({{"current(\"column\")", {}, false, std::nullopt, "E current is not supported"},
+           {"current(\"tag\")", {}, false, std::nullopt, "E current is not supported"},
+           {"current(\"tagstack\")", {}, false, std::nullopt, "E current is not supported"}});
     windefault = nullptr;
 }
 

@@ -9,8 +9,11 @@
 
 #include "buffer/buffer.hh"
 #include "calc/calc.hh"
+#include "main/main.hh"
 #include "message/message.hh"
 #include "options/options.hh"
+#include "vi/vi.hh"
+#include "window/window.hh"
 
 namespace {
 
@@ -47,6 +50,63 @@ TEST(CalcSel, ReplacesTextByItsValue) {
 
     EXPECT_EQ(calculate("buffer(\"calcsel text\")", {}, false).value_or("?"), "True");
     EXPECT_EQ(calculate("buffer(\"calcsel other\")", {}, false).value_or("?"), "False");
+}
+
+// current() answers about the current window: its cursor's line and word,
+// its mode, and the files around it in the argument list.
+TEST(CalcCurrent, AnswersAboutTheWindow) {
+    opensession();
+    Buffer *buf = bufalloc("current text", 0, false);
+    const std::string start = "one two\nthree four\n";
+    bufreplace(at(buf, 0), at(buf, 0), start.data(), static_cast<long>(start.size()));
+    MarkHandle cursor(buf, 16); // the "u" of "four"
+    EditState command{};
+    command.modename = "Visual Command";
+    Window win{};
+    win.buf = buf;
+    win.cursor = cursor.get();
+    win.state = &command;
+    windefault = &win;
+    const auto current = [](const char *what) {
+        return calculate(std::string("current(\"") + what + "\")", {}, false).value_or("<failed>");
+    };
+    EXPECT_EQ(current("line"), "2");
+    EXPECT_EQ(current("l"), "2");
+    EXPECT_EQ(current("word"), "four");
+    EXPECT_EQ(cursor->offset, 16); // asking moves nothing
+    cursor->offset = 3;            // the blank after "one"
+    EXPECT_EQ(current("word"), "");
+    cursor->offset = 0;
+    EXPECT_EQ(current("word"), "one");
+    EXPECT_EQ(current("line"), "1");
+    EXPECT_EQ(current("mode"), "visualcommand");
+    // A command line acting for another state has no mode of its own.
+    EditState line{};
+    line.modename = "Ex";
+    line.acton = &command;
+    line.pop = &command;
+    win.state = &line;
+    EXPECT_EQ(current("mode"), "");
+    win.state = &command;
+    EXPECT_EQ(current("selection"), "");
+    EXPECT_EQ(current("xyz"), "");
+    EXPECT_EQ(current(""), "");
+
+    const auto savedlist = arglist;
+    const int savednext = argnext;
+    arglist = {"a.c", "b.c", "c.c"};
+    argnext = 2; // editing b.c
+    EXPECT_EQ(current("next"), "c.c");
+    EXPECT_EQ(current("previous"), "a.c");
+    argnext = 1;
+    EXPECT_EQ(current("next"), "b.c");
+    EXPECT_EQ(current("previous"), "");
+    argnext = 3;
+    EXPECT_EQ(current("next"), "");
+    EXPECT_EQ(current("previous"), "b.c");
+    arglist = savedlist;
+    argnext = savednext;
+    windefault = nullptr;
 }
 
 } // namespace
