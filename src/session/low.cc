@@ -151,11 +151,16 @@ Index &loadindex(BlockNo head, bool count) {
             ix.packed = false;
         ix.chains.push_back(c);
         for (std::size_t s = 0; s < E; ++s) {
-            const Entry en = getentry(cl.data(), s);
+            Entry en = getentry(cl.data(), s);
             if (en.blk == 0)
                 break;
-            if (count)
+            if (count) {
                 sesalloc(en.blk, BLK_TEXT);
+                // A crash can leave a text block written and its entry not,
+                // or the reverse: the newlines are counted in the text.
+                BlockLock t(en.blk, false, BLK_TEXT);
+                en.nlines = static_cast<uint16_t>(countnl(t.data(), en.nchars));
+            }
             ix.list.push_back(en);
         }
         c = static_cast<BlockNo>(get16(cl.data()));
@@ -399,8 +404,11 @@ bool lowcheck(std::span<const uint8_t> block0) {
     const std::size_t E = (size - 2) / 6;
     enum : uint8_t { UNUSED, STRUCTURE, TEXT };
     std::vector<uint8_t> kind(nb, UNUSED);
+    std::vector<uint32_t> listings(nb, 0); // of each text block, which its count must hold
     auto claim = [&](unsigned n, uint8_t k) {
         if (n == 0 || n >= nb || kind[n] == STRUCTURE || (k == STRUCTURE && kind[n] != UNUSED))
+            return false;
+        if (k == TEXT && ++listings[n] > UINT16_MAX)
             return false;
         kind[n] = k;
         return true;

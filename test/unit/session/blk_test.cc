@@ -250,6 +250,74 @@ TEST_F(SessionFile, RefusesWhatIsNoSessionFile) {
     EXPECT_EQ(reported.size(), 1u);
 }
 
+// One text block listed more often than an allocation count can hold is no
+// file this editor wrote (every listing needs its own header and chain):
+// accepting it would wrap the count and hand the block out again.
+TEST_F(SessionFile, RefusesATextBlockListedTooOften) {
+    constexpr unsigned bs = 512, E = (bs - 2) / 6;
+    const unsigned chains = 65536 / E + 1, text = 2 + chains;
+    std::string b(static_cast<std::size_t>(text + 1) * bs, '\0');
+    auto put16 = [&](std::size_t at, unsigned v) {
+        b[at] = static_cast<char>(v & 0xff);
+        b[at + 1] = static_cast<char>(v >> 8);
+    };
+    put16(0, 0xDEAD);
+    put16(2, 0x0200);
+    put16(8, bs);
+    put16(12, 1);     // the one header
+    put16(bs + 12, 2); // its first chain block
+    for (unsigned c = 2; c < 2 + chains; ++c) {
+        put16(c * bs, c + 1 < 2 + chains ? c + 1 : 0);
+        for (unsigned s = 0; s < E; ++s) {
+            put16(c * bs + 2 + s * 6, text);
+            put16(c * bs + 4 + s * 6, 1);
+        }
+    }
+    b[text * bs] = 't';
+    const std::string bad = dir + "/often.ses";
+    spit(bad, b);
+    EXPECT_EXIT(openfile(bad), ::testing::ExitedWithCode(1), "no such session");
+    EXPECT_EQ(slurp(bad), b);
+}
+
+// A crash can leave a text block written and its chain entry not, or the
+// reverse. The newline counts of a restarted session come from the text, so
+// that line numbers stay right and nothing reads past a block.
+TEST_F(SessionFile, RestartCountsNewlinesInTheText) {
+    const std::string path = dir + "/lines.ses";
+    std::string model;
+    for (int i = 1; model.size() < 3 * 2048; ++i)
+        model += "line " + std::to_string(i) + "\n";
+    openfile(path);
+    const BlockNo h = lowalloc("lines");
+    lowinsert(h, 0, model.data(), static_cast<long>(model.size()));
+    sesclose();
+
+    std::string bytes = slurp(path);
+    const sesdecode::Session s = sesdecode::decode(path);
+    ASSERT_EQ(s.heads.size(), 1u);
+    ASSERT_GE(s.heads[0].entries.size(), 2u);
+    const std::size_t entries = s.heads[0].chains[0] * 2048u + 2;
+    auto setnlines = [&](std::size_t i, unsigned v) {
+        bytes[entries + i * 6 + 4] = static_cast<char>(v & 0xff);
+        bytes[entries + i * 6 + 5] = static_cast<char>(v >> 8);
+    };
+    setnlines(0, s.heads[0].entries[0].nlines + 40);
+    setnlines(1, s.heads[0].entries[1].nlines - 30);
+    spit(path, bytes);
+
+    openfile(path);
+    ASSERT_EQ(reported.size(), 1u);
+    const long lines = std::count(model.begin(), model.end(), '\n');
+    EXPECT_EQ(reported[0].lines, lines);
+    EXPECT_EQ(readtext(reported[0].head), model);
+    long start = 0;
+    for (long line = 1; line <= lines; ++line) {
+        ASSERT_EQ(lowline(reported[0].head, line), start) << line;
+        start = static_cast<long>(model.find('\n', static_cast<std::size_t>(start))) + 1;
+    }
+}
+
 // With -r and no -f, a live, foreign or broken file counts as missing.
 TEST_F(SessionFile, RecoveryPassesOverUnusableFiles) {
     Other live(dir, "");
