@@ -56,19 +56,7 @@ bool exaddress(ExSource &src, ExCommand &xinf) {
             xinf.exactoffset = m->offset;
     } else if (c == '/' || c == '?') {
         ++src.pos;
-        std::string pattern;
-        while (!src.atend() && src.peek() != c && src.peek() != '\n') {
-            const int ch = src.get();
-            if (ch == '\\' && src.peek() == c) {
-                pattern += static_cast<char>(src.get());
-                continue;
-            }
-            pattern += static_cast<char>(ch);
-            if (ch == '\\' && !src.atend() && src.peek() != '\n')
-                pattern += static_cast<char>(src.get());
-        }
-        if (src.peek() == c)
-            ++src.pos;
+        const std::string pattern = regbuildtext(static_cast<char>(c), src.text, src.pos);
         Mark cursor = xinf.position;
         std::unique_ptr<Regexp> re = regcomp(pattern, &cursor);
         if (!re)

@@ -655,18 +655,10 @@ CommandResult exparse(Window *win, ExSource &src, ExCommand &xinf) {
             xinf.ident = EX_AMP;
         } else {
             std::string pattern;
+            bool closed = false; // the closing delimiter was there
             if (delim) {
                 ++src.pos;
-                while (!src.atend() && src.peek() != d && src.peek() != '\n') {
-                    const int c = src.get();
-                    if (c == '\\' && src.peek() == d) {
-                        pattern += static_cast<char>(src.get());
-                        continue;
-                    }
-                    pattern += static_cast<char>(c);
-                    if (c == '\\' && !src.atend() && src.peek() != '\n')
-                        pattern += static_cast<char>(src.get());
-                }
+                pattern = regbuildtext(static_cast<char>(d), src.text, src.pos, &closed);
             }
             Mark cursor = xinf.position;
             xinf.regexp = regcomp(pattern, &cursor);
@@ -676,10 +668,9 @@ CommandResult exparse(Window *win, ExSource &src, ExCommand &xinf) {
                 std::string rep;
                 if (!delim) {
                     rep = o_bool(og::magic) ? "~" : "\\~";
-                } else if (src.peek() == '\n' || src.atend()) {
+                } else if (!closed) {
                     rep.clear();
                 } else {
-                    ++src.pos; // the pattern's closing delimiter
                     while (!src.atend() && src.peek() != d && src.peek() != '\n') {
                         const int c = src.get();
                         if (c == '\\' && src.peek() == d) {
@@ -687,15 +678,13 @@ CommandResult exparse(Window *win, ExSource &src, ExCommand &xinf) {
                             continue;
                         }
                         rep += static_cast<char>(c);
-                        if (c == '\\' && !src.atend() && src.peek() != '\n')
+                        if (c == '\\' && !src.atend()) // a newline too: a line break
                             rep += static_cast<char>(src.get());
                     }
                     if (src.peek() == d)
                         ++src.pos;
                 }
                 xinf.arg = rep;
-            } else if (delim && src.peek() == d) {
-                ++src.pos;
             }
         }
         src.skipwhite();

@@ -3,37 +3,59 @@
 #include "regexp/regexp.hh"
 #include "session/session.hh"
 
-std::string regbuild(char delim, const char **refp) {
+namespace {
+
+// The command line read through a scan pointer.
+struct ScanSource {
+    const char *&cp;
+    int peek() const { return cp ? static_cast<unsigned char>(*cp) : -1; }
+    void next() { scannext(&cp); }
+};
+
+// The command line held in a string.
+struct TextSource {
+    std::string_view text;
+    std::size_t &pos;
+    int peek() const { return pos < text.size() ? static_cast<unsigned char>(text[pos]) : -1; }
+    void next() { ++pos; }
+};
+
+template <class Src>
+std::string build(char delim, Src src, bool *closed) {
     std::string out;
-    const char *&cp = *refp;
     const bool magic = o_bool(og::magic);
+    if (closed)
+        *closed = false;
     // Inside a bracket expression: where in its syntax the copier stands.
     enum { Outside, First, Member, Dash, Named, NamedColon } state = Outside;
     bool member = false; // the previous character was a member that can start a range
-    while (cp && *cp != '\n') {
-        const char c = *cp;
+    for (int ch = src.peek(); ch >= 0 && ch != '\n'; ch = src.peek()) {
+        const char c = static_cast<char>(ch);
         switch (state) {
         case Outside:
             if (c == delim) {
-                scannext(&cp);
+                src.next();
+                if (closed)
+                    *closed = true;
                 return out;
             }
             if (c == '\\') {
-                const char *n = scannext(&cp);
-                if (!n || *n == '\n')
+                src.next();
+                const int n = src.peek();
+                if (n < 0 || n == '\n')
                     return out; // a backslash at the end of the line is dropped
-                if (*n != delim)
+                if (n != delim)
                     out += '\\';
-                out += *n;
-                scannext(&cp);
+                out += static_cast<char>(n);
+                src.next();
                 continue;
             }
             out += c;
-            scannext(&cp);
+            src.next();
             if (c == '[' && magic) {
-                if (cp && *cp == '^') {
+                if (src.peek() == '^') {
                     out += '^';
-                    scannext(&cp);
+                    src.next();
                 }
                 state = First;
             }
@@ -42,10 +64,10 @@ std::string regbuild(char delim, const char **refp) {
         case Member:
         case Dash:
             out += c;
-            scannext(&cp);
-            if (c == '[' && cp && *cp == ':') {
+            src.next();
+            if (c == '[' && src.peek() == ':') {
                 out += ':';
-                scannext(&cp);
+                src.next();
                 state = Named;
                 member = false;
             } else if (c == ']' && state == Member) {
@@ -60,10 +82,20 @@ std::string regbuild(char delim, const char **refp) {
         case Named:
         case NamedColon:
             out += c;
-            scannext(&cp);
+            src.next();
             state = c == ']' && state == NamedColon ? Member : c == ':' ? NamedColon : Named;
             continue;
         }
     }
     return out;
+}
+
+} // namespace
+
+std::string regbuild(char delim, const char **refp) {
+    return build(delim, ScanSource{*refp}, nullptr);
+}
+
+std::string regbuildtext(char delim, std::string_view text, std::size_t &pos, bool *closed) {
+    return build(delim, TextSource{text, pos}, closed);
 }

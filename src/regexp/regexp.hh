@@ -90,6 +90,11 @@ struct Regexp {
 // opening delimiter in the top scan; it is left after
 // the closing delimiter, or at the newline or the end (null) that ended it.
 [[nodiscard]] std::string regbuild(char delim, const char **refp);
+// The same over a command line held in `text`, from `pos` (just after the
+// opening delimiter); `pos` is left as regbuild leaves its pointer, and
+// `closed` tells whether the closing delimiter was there.
+[[nodiscard]] std::string regbuildtext(char delim, std::string_view text, std::size_t &pos,
+                                       bool *closed = nullptr);
 
 // Reports a compile error at LEVEL_ERROR.
 void regerror(std::string_view text);

@@ -163,6 +163,15 @@ TEST(Regbuild, CopiesUpToTheDelimiter) {
         EXPECT_EQ(got, c.pattern) << c.line;
         EXPECT_EQ(std::string(cp ? cp : ""), c.rest) << c.line;
         scanfree(&cp);
+
+        // The string form stops at the same place.
+        const std::string_view line(c.line);
+        std::size_t pos = 0;
+        bool closed = false;
+        EXPECT_EQ(regbuildtext(c.delim, line, pos, &closed), c.pattern) << c.line;
+        EXPECT_EQ(line.substr(pos), c.rest) << c.line;
+        EXPECT_EQ(closed, pos > 0 && line[pos - 1] == c.delim && c.rest != std::string_view(c.line))
+            << c.line;
     }
     optglob[og::magic].value = 0;
     const char *cp = nullptr;
