@@ -21,3 +21,5 @@ void drawmsg(Window *win, bool, std::string_view text) {
     drawextext(win, text);
     drawextext(win, "\n");
 }
+
+void drawopencomplete(Window *) {}

@@ -8,8 +8,10 @@
 
 #include "buffer/buffer.hh"
 #include "buildinfo.hh"
+#include "draw/draw.hh"
 #include "ex/ex.hh"
 #include "gui/gui.hh"
+#include "io/io.hh"
 #include "message/message.hh"
 #include "options/options.hh"
 #include "os/os.hh"
@@ -344,6 +346,8 @@ void init(int argc, char **argv) {
     argc = parseflags(argc, argv);
     wininit();
     bufinit();
+    // What a filter that was written prints shows as ex output.
+    ioshowoutput = {.complete = drawopencomplete, .text = drawextext};
 
     gui = chosengui;
     o_settext(og::gui, gui->name);
