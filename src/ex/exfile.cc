@@ -67,8 +67,10 @@ CommandResult shelloutput(Window *win, const std::string &command) {
         long n;
         while ((n = ioread(piece)) > 0)
             drawextext(win, std::string_view(piece.data(), static_cast<std::size_t>(n)));
-        ok = ioclose() && n == 0;
-        if (!ok)
+        const bool closed = ioclose();
+        ok = closed && n == 0;
+        // A command the shell could not find was reported by the I/O layer.
+        if (!ok && iostatus() != 126 && iostatus() != 127)
             msg(LEVEL_ERROR, "[s]$1 failed", command);
     }
     o_num(og::exrefresh) = refresh;
@@ -101,6 +103,10 @@ CommandResult filterrange(ExCommand &xinf, const std::string &command) {
     while ((n = prgread(piece)) > 0)
         output.append(piece.data(), static_cast<std::size_t>(n));
     const int status = close();
+    if (status == 126 || status == 127) { // the shell's "cannot run" and "not found"
+        msg(LEVEL_ERROR, "[s]can't run $1", command);
+        return CMD_ERROR;
+    }
     if (n < 0 || status != 0) {
         msg(LEVEL_ERROR, "[s]$1 failed", command);
         return CMD_ERROR;

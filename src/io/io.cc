@@ -14,6 +14,12 @@
 IoShowOutput ioshowoutput{};
 
 namespace {
+int laststatus = -1; // exit status of the last filter ioclose ended
+} // namespace
+
+int iostatus() { return laststatus; }
+
+namespace {
 
 enum class Channel {
     none,   // nothing open
@@ -291,6 +297,7 @@ bool ioclose() {
             }
         }
         const int status = guiprgclose();
+        laststatus = status;
         // The shell's own codes for a command it could not find or run.
         if (ran && (status == 126 || status == 127))
             msg(LEVEL_ERROR, "[s]can't run $1", io.command);
