@@ -4,7 +4,10 @@
 // selects message mode; the first piece is the expression, the next ones
 // (at most 9) are its arguments. The expression is also tried as a
 // translation text and as a number in another base, and the arguments go
-// through msg as typed arguments. Messages are written to /dev/null.
+// through msg as typed arguments. The expression is also the text of a set
+// command, its value goes to an option through optputstr, and option-name
+// completion runs over it; the global options are set up afresh each time.
+// Messages are written to /dev/null.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -55,5 +58,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
     msg(LEVEL_ERROR, "[s]$1:", expr);
     (void)msgtranslate(args.empty() ? std::string_view("True") : std::string_view(args[0]));
     msgsettranslations(std::nullopt);
+
+    optglobinit();
+    std::string out;
+    (void)optset(msgmode, expr, out, 5000);
+    (void)optset(false, "", out, 5000);
+    (void)optset(false, "all", out, 5000);
+    const auto eq = expr.find('=');
+    if (eq != std::string::npos)
+        (void)optputstr(std::string_view(expr).substr(0, eq),
+                        std::string_view(expr).substr(eq + 1), msgmode);
+    (void)optcomplete(expr, expr.size());
+    (void)optcomplete(expr, expr.size() / 2);
+    (void)optsavetext();
+    optglobinit();
     return 0;
 }
