@@ -399,6 +399,9 @@ void init(int argc, char **argv) {
 void mainrun(int argc, char **argv) {
     init(argc, argv);
     gui->loop();
+    // A hang-up or SIGTERM that cut the work short keeps the session.
+    if (const char *why = sigendpending())
+        msgfatal("[s]$1: session file kept", why);
     gui->term();
     gui = nullptr;
     msgflush();

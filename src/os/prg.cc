@@ -206,6 +206,8 @@ long prgread(std::span<char> buf) {
         const ssize_t n = read(prg.readfd.get(), buf.data(), buf.size());
         if (n >= 0 || errno != EINTR)
             return static_cast<long>(n);
+        if (sigendpending()) // a hang-up or SIGTERM: stop waiting for the program
+            return -1;
     }
 }
 
@@ -215,6 +217,8 @@ int prgclose() {
         return -1;
     int status = 0;
     pid_t got;
+    if (sigendpending()) // the editor is ending: so does its program
+        kill(prg.pid, SIGTERM);
     do
         got = waitpid(prg.pid, &status, 0);
     while (got < 0 && errno == EINTR);
