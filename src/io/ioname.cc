@@ -100,7 +100,11 @@ struct Candidate {
 
 std::vector<Candidate> candidates(const std::string &partial) {
     std::vector<Candidate> found;
-    auto consider = [&](const std::string &name) {
+    // The directory part as typed ("./", "a//"), not as dirpath joins it,
+    // so that the common prefix can be compared with what was typed.
+    const std::string typeddir = partial.substr(0, partial.size() - dirfile(partial).size());
+    auto consider = [&](const std::string &match) {
+        const std::string name = typeddir + std::string(dirfile(match));
         const bool isdir = dirisdir(name);
         if (!isdir && !o_bool(og::completebinary) && ioeol(name) == "binary")
             return;
@@ -140,10 +144,10 @@ std::optional<std::string> iopath(std::optional<std::string_view> path, std::str
 }
 
 std::string_view ioeol(std::string_view name) {
-    if (urlremote(name))
-        return "binary";
     const std::optional<std::string> local = urllocal(name);
-    const std::optional<std::string> head = local ? txtpeek(*local, 100) : std::nullopt;
+    if (!local)
+        return "binary"; // a protocol other than "file:"
+    const std::optional<std::string> head = txtpeek(*local, 100);
     if (!head)
         return "text";
     const std::string &b = *head;

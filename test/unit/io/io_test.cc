@@ -284,6 +284,9 @@ TEST_F(Io, LineEndGuess) {
         EXPECT_EQ(ioeol(name), c.mode) << c.text;
     }
     EXPECT_EQ(ioeol("http://h/x"), "binary");
+    EXPECT_EQ(ioeol("mailto:a@b"), "binary") << "every protocol but file:";
+    put("g9", "a\r\n");
+    EXPECT_EQ(ioeol("file:g9"), "dos");
 }
 
 TEST_F(Io, Completion) {
@@ -309,6 +312,16 @@ TEST_F(Io, Completion) {
     EXPECT_EQ(names.size(), 3u);
     fs::create_directories("home/docs");
     EXPECT_EQ(iofilename("~/do", ' '), (dir / "home/docs/").string());
+    // The directory part stays as typed, so that the common prefix is
+    // compared with what was typed.
+    put("long1.c", "x\n");
+    put("long2.c", "x\n");
+    EXPECT_EQ(iofilename("./lo", ' '), "./long");
+    EXPECT_EQ(iofilename("./long1", ' '), "./long1.c ");
+    EXPECT_EQ(iofilename("src//mai", ' '), "src//main.c ");
+    names = iofilenames("./long");
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"./long1.c", "./long2.c"}));
 }
 
 TEST_F(Io, UrlOrLocal) {
