@@ -81,7 +81,7 @@ long linelength(Regexp &re, Cur &from, long textend) {
 template <class Cur>
 int run(Regexp &re, Cur &base, long len, bool bol, Buffer *buf) {
     RegMemo &memo = regmemo();
-    memo.reset(re.program.size());
+    memo.reset(re.program.size(), base.off(), len);
     reginterrupted = false;
     re.leave = -1;
     RegMatcher<Cur> m(re, memo);

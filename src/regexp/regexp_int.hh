@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "buffer/buffer.hh"
@@ -52,22 +52,46 @@ struct RegMemo {
         long lo;
         long hi;
     };
-    std::vector<Run> runs;                // indexed by the closure's program position
-    std::unordered_set<uint64_t> bounded; // failed entries of limited closures: pc << 40 | offset
-    unsigned gen = 0;                     // bumped at each regexec
-    long steps = 0;                       // instructions executed in this regexec
+    // A closure with an upper limit: the entry offsets at which it failed,
+    // one bit per offset of the line from `origin` on.
+    struct Failed {
+        unsigned gen;                // valid only when equal to the current generation
+        std::vector<uint64_t> bits;  // bit o - origin: entering at o fails
+    };
+    std::vector<Run> runs;      // indexed by the closure's program position
+    std::vector<Failed> failed; // indexed by the closure's program position
+    unsigned gen = 0;           // bumped at each regexec
+    long steps = 0;             // instructions executed in this regexec
+    long origin = 0;            // where this regexec's line part begins
+    long span = 0;              // offsets from origin that a closure can be entered at
 
-    void reset(std::size_t progsize) {
-        if (runs.size() < progsize)
+    void reset(std::size_t progsize, long from, long len) {
+        if (runs.size() < progsize) {
             runs.resize(progsize, Run{0, 0, 0});
+            failed.resize(progsize);
+        }
         if (++gen == 0) { // wrapped: forget every entry for real
             for (auto &r : runs)
                 r.gen = 0;
+            for (auto &f : failed)
+                f.gen = 0;
             gen = 1;
         }
-        if (!bounded.empty())
-            bounded.clear();
         steps = 0;
+        origin = from;
+        span = len + 1;
+    }
+
+    // The bit of a limited closure at pc entered at offset o, made ready for
+    // this regexec on first use.
+    std::pair<uint64_t *, uint64_t> failbit(std::size_t pc, long o) {
+        Failed &f = failed[pc];
+        if (f.gen != gen) {
+            f.gen = gen;
+            f.bits.assign(static_cast<std::size_t>(span + 63) / 64, 0);
+        }
+        const auto i = static_cast<std::size_t>(o - origin);
+        return {&f.bits[i / 64], uint64_t{1} << (i % 64)};
     }
 };
 
@@ -215,12 +239,16 @@ private:
         const long start = c.off();
         RegMemo::Run &run = memo_.runs[pc];
         const bool haverun = unlimited && run.gen == memo_.gen;
-        const bool usebounded = !unlimited && memo_.steps > 10000;
-        const uint64_t key = (static_cast<uint64_t>(pc) << 40) | static_cast<uint64_t>(start);
+        const bool usebounded = !unlimited && memo_.steps > 10000 && start >= memo_.origin &&
+                                start - memo_.origin < memo_.span;
         if (haverun && start >= run.lo && start <= run.hi)
             return false;
-        if (usebounded && memo_.bounded.contains(key))
-            return false;
+        std::pair<uint64_t *, uint64_t> bit{nullptr, 0};
+        if (usebounded) {
+            bit = memo_.failbit(pc, start);
+            if (*bit.first & bit.second)
+                return false;
+        }
 
         // Advance greedily; a known run lets the walk jump to its end.
         long top = -1; // the highest count worth trying, when a run is known
@@ -264,7 +292,7 @@ private:
                 run = RegMemo::Run{memo_.gen, start, end};
             }
         } else if (usebounded) {
-            memo_.bounded.insert(key);
+            *bit.first |= bit.second;
         }
         return false;
     }

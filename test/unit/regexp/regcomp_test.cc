@@ -183,6 +183,32 @@ TEST(Regexec, AnchorNeedsLineStart) {
     EXPECT_EQ(w->substart[0], 1);
 }
 
+// Limited closures remember where they failed once a line gets costly; the
+// first match after many failures must still be the leftmost one.
+TEST(Regexec, LimitedClosuresOnALongLine) {
+    setopts(true, false);
+    const std::string text = std::string(3000, 'a') + "b" + std::string(3000, 'a') + "c\n";
+    const struct {
+        const char *pattern;
+        long start, end; // -1: no match
+    } cases[] = {
+        {".\\{2,100\\}.\\{2,100\\}b", 2800, 3001},
+        {"a\\{1,50\\}c", 5951, 6002},
+        {"a\\{1,200\\}d", -1, 0},
+        {"b.\\{1,10\\}a\\{3\\}c", -1, 0},
+    };
+    for (const auto &c : cases) {
+        auto re = regcomp(c.pattern, nullptr);
+        ASSERT_TRUE(re) << c.pattern;
+        const int r = regexectext(*re, text, 0, true);
+        ASSERT_EQ(r, c.start >= 0 ? 1 : 0) << c.pattern;
+        if (r) {
+            EXPECT_EQ(re->substart[0], c.start) << c.pattern;
+            EXPECT_EQ(re->subend[0], c.end) << c.pattern;
+        }
+    }
+}
+
 struct HintCase {
     const char *pattern;
     long minlen;
