@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -58,6 +59,12 @@ std::string programfile(const char *argv0) {
 } // namespace
 
 void osinit(const char *argv0) {
+    // A standard stream the editor was started without is /dev/null, so
+    // that no file opened later (the session file, a file being written)
+    // becomes descriptor 0, 1 or 2 and receives what is printed.
+    for (int fd = 0; fd <= 2; ++fd)
+        if (fcntl(fd, F_GETFD) < 0)
+            (void)open("/dev/null", O_RDWR); // the lowest free descriptor: fd
     const std::string program = programfile(argv0);
     const std::string progdir = program.empty() ? std::string(".") : dirdir(program);
     const std::string prefix = dirdir(progdir);
