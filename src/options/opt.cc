@@ -221,6 +221,21 @@ std::string escapesaved(std::string_view text) {
     return out;
 }
 
+// The inside of an expression's string literal that stands for text.
+std::string stringliteral(std::string_view text) {
+    std::string out;
+    for (const char ch : text) {
+        if (ch == '\n') {
+            out += "\\n";
+            continue;
+        }
+        if (ch == '"' || ch == '\\')
+            out += '\\';
+        out += ch;
+    }
+    return out;
+}
+
 void savegroup(const OptionGroup &g, std::string &out, const char *guiname) {
     bool first = true;
     for (std::size_t i = 0; i < g.descs.size(); ++i) {
@@ -237,11 +252,20 @@ void savegroup(const OptionGroup &g, std::string &out, const char *guiname) {
         if (isbool(d)) {
             out += v.value ? "set " : "set no";
             out += d.longname;
-        } else {
+        } else if (const std::string text = d.asstring ? d.asstring(d, v) : std::string();
+                   text.find('\n') == std::string::npos) {
             out += "set ";
             out += d.longname;
             out += '=';
-            out += escapesaved(d.asstring ? d.asstring(d, v) : std::string());
+            out += escapesaved(text);
+        } else {
+            // No escape of set keeps a line break inside the saved line, and
+            // the rest of the value would run as a command of its own.
+            out += "let ";
+            out += d.longname;
+            out += "=\"";
+            out += stringliteral(text);
+            out += '"';
         }
         out += '\n';
     }

@@ -217,7 +217,8 @@ std::optional<std::string> optgetstr(std::string_view name, const OptionDesc **d
 // The set command: `out` receives the text to show, never more than
 // `outsize` bytes ("too big!" otherwise); false when some item failed.
 [[nodiscard]] bool optset(bool bang, std::string_view args, std::string &out, std::size_t outsize);
-// "set" lines for every changed option that may be saved, for mkexrc.
+// "set" lines for every changed option that may be saved, for mkexrc; a text
+// holding a line break is saved as a "let" of a string literal instead.
 std::string optsavetext();
 // Appends optsavetext() to the end of a buffer; defined with the buffer layer.
 void optsave(Buffer *buf);

@@ -341,6 +341,16 @@ TEST_F(Options, SaveAndReadBack) {
     EXPECT_EQ(optsavetext(), text);
 }
 
+// A line break in a text value would end the saved command and make the rest
+// of the value a command of its own: such a value is saved as a let of a
+// string literal, which keeps every character.
+TEST_F(Options, SaveLineBreakInValue) {
+    EXPECT_TRUE(put("directory", "a\nb \"q\"\\|!rm x"));
+    EXPECT_TRUE(put("tags", "t\n"));
+    EXPECT_EQ(optsavetext(), "let tags=\"t\\n\"\n"
+                             "let directory=\"a\\nb \\\"q\\\"\\\\|!rm x\"\n");
+}
+
 TEST_F(Options, SaveInterfaceGroup) {
     o_settext(og::gui, "termcap");
     const OptionDesc tc[] = {{.longname = "term", .shortname = "tt", .asstring = optsstring,
