@@ -661,6 +661,20 @@ long lowinsert(BlockNo head, long offset, const char *text, long n) {
     if (b == 0 || inoff == 0) {
         pos = index;
     } else if (left == 0) {
+        // Text added at the end of a block first tops it up to the fill
+        // limit, so that a file read in pieces is stored as densely as one
+        // inserted whole.
+        if (inoff < blkfill()) {
+            BlockLock bl = lockforchange(ix, index);
+            const long add = std::min<long>(n, blkfill() - inoff);
+            std::memcpy(bl.data() + inoff, src, static_cast<std::size_t>(add));
+            const long addnl = countnl(src, static_cast<std::size_t>(add));
+            adjust(ix, index, add, addnl);
+            bl.dirty();
+            src += add;
+            n -= add;
+            total += addnl;
+        }
         pos = index + 1u;
     } else {
         const BlockNo tail = sesalloc(0, BLK_TEXT);
