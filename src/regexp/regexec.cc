@@ -1,6 +1,9 @@
 // The matcher's entry points: over buffer text through scans, and over a string.
 #include "regexp/regexp.hh"
 
+#include <algorithm>
+#include <cstring>
+
 #include "buffer/buffer.hh"
 #include "regexp/regexp_int.hh"
 #include "session/session.hh"
@@ -58,6 +61,24 @@ public:
         scanseek(&cp_, &m);
     }
     long off() const { return pos_; }
+    // Moves to the next `c` among the `n` characters from here, a window
+    // of the scan at a time; false when there is none.
+    bool find(unsigned char c, long n) {
+        while (cp_ && n > 0) {
+            const long room = std::min(scanright(&cp_), n);
+            if (const void *hit = std::memchr(cp_, c, static_cast<std::size_t>(room))) {
+                const long k = static_cast<const char *>(hit) - cp_;
+                cp_ += k;
+                pos_ += k;
+                return true;
+            }
+            cp_ += room - 1; // the window's last character looked at, then on
+            pos_ += room - 1;
+            n -= room;
+            next();
+        }
+        return false;
+    }
 
 private:
     Buffer *buf_;
@@ -69,13 +90,9 @@ private:
 template <class Cur>
 long linelength(Regexp &re, Cur &from, long textend) {
     Cur c(from);
-    long n = 0;
-    for (int ch = c.ch(); ch >= 0 && ch != '\n'; ch = c.ch()) {
-        c.next();
-        ++n;
-    }
-    re.nextline = c.ch() == '\n' ? c.off() + 1 : textend;
-    return n;
+    const bool newline = c.find('\n', textend - from.off());
+    re.nextline = newline ? c.off() + 1 : textend;
+    return c.off() - from.off();
 }
 
 template <class Cur>

@@ -2,7 +2,9 @@
 // so that it runs both over buffer text (through scans) and over a string.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,6 +42,17 @@ struct RegStrCursor {
     void prev() { --pos; }
     void seek(long o) { pos = o; }
     long off() const { return pos; }
+    // Moves to the next `c` among the `n` characters from here; false when
+    // there is none (the cursor is then past them or at the end).
+    bool find(unsigned char c, long n) {
+        const long size = static_cast<long>(text.size());
+        if (pos >= size)
+            return false;
+        const long end = pos + std::min(n, size - pos);
+        const void *hit = std::memchr(text.data() + pos, c, static_cast<std::size_t>(end - pos));
+        pos = hit ? static_cast<long>(static_cast<const char *>(hit) - text.data()) : end;
+        return hit != nullptr;
+    }
 };
 
 // Remembered failures of closures during one regexec, so that pathological
@@ -121,10 +134,18 @@ public:
     bool line(Cur &base, long len, bool bol) {
         if (re_.anchored && !bol)
             return false;
-        const long start = base.off();
-        for (long s = start; s <= start + len; ++s) {
-            if (start + len - s < re_.minlen)
+        const long start = base.off(), last = start + len; // last: the newline
+        // Without ignorecase a known first character is looked for a block
+        // at a time instead of trying each position.
+        const bool skip = re_.firstch && !re_.anchored && !ic_;
+        for (long s = start; s <= last; ++s) {
+            if (last - s < re_.minlen)
                 return false;
+            if (skip) {
+                if (!base.find(re_.firstch, last - s - re_.minlen + 1))
+                    return false;
+                s = base.off();
+            }
             if (!re_.firstch || (base.ch() >= 0 && same(re_.firstch, base.ch()))) {
                 Cur d(base);
                 if (match(0, d))
