@@ -205,13 +205,12 @@ bool blkopen(bool force, std::span<uint8_t> header, BlkCheck check) {
                     msgfatal("session file busy");
                 }
             } else {
+                // A name that cannot be opened (missing, a symbolic link, a
+                // directory, unreadable), a live session, another user's
+                // file or one that is no session file is passed over.
                 fd = open(name.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-                if (fd < 0 && (errno == ENOENT || errno == ELOOP || errno == EACCES || errno == EPERM))
-                    continue;
                 if (fd < 0)
-                    msgfatal("no such session");
-                // A live session, another user's file or one that is no
-                // session file is passed over like a missing one.
+                    continue;
                 if (judge(header, check, true) != Verdict::ok)
                     closefd();
             }

@@ -329,13 +329,14 @@ TEST_F(SessionFile, RecoveryPassesOverUnusableFiles) {
         crashing.finish(false);
     }
     ASSERT_EQ(symlink((dir + "/elsewhere.ses").c_str(), (dir + "/KVR00003.SES").c_str()), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(dir + "/KVR00004.SES"));
     {
-        Other crashing(dir, dir + "/KVR00004.SES", "mine\n");
+        Other crashing(dir, dir + "/KVR00005.SES", "mine\n");
         ASSERT_TRUE(crashing.ready());
         crashing.finish(false);
     }
     openfile("", true);
-    EXPECT_STREQ(o_text(og::session), (dir + "/KVR00004.SES").c_str());
+    EXPECT_STREQ(o_text(og::session), (dir + "/KVR00005.SES").c_str());
     ASSERT_EQ(reported.size(), 1u);
     EXPECT_EQ(readtext(reported[0].head), "mine\n");
 }
