@@ -225,7 +225,7 @@ bool ioopen(std::string_view name, char mode, bool prgsafe, bool force, char eol
 long ioread(std::span<char> buf) {
     if (!io.reading)
         return -1;
-    if (buf.size() >= TINYSIZE)
+    if (buf.size() >= TINYSIZE && io.tinyused >= io.tinyqty)
         return cleanread(buf);
     if (io.tinyused >= io.tinyqty) {
         const long got = cleanread(io.tinybuf);

@@ -95,6 +95,15 @@ TEST_F(Io, LineEndsBothWays) {
     EXPECT_EQ(read("dos", 'u'), "one\r\ntwo\r\nlone\rcr\r\n");
     EXPECT_EQ(read("dos", 't'), "one\r\ntwo\r\nlone\rcr\r\n");
     EXPECT_EQ(read("dos", 'd', 10), "one\ntwo\nlone\rcr\n") << "small reads share the read-ahead";
+    // A large read after a small one gets what the read-ahead still holds first.
+    ASSERT_TRUE(ioopen("dos", 'r', false, false, 'd'));
+    std::vector<char> small(3), large(4096);
+    ASSERT_EQ(ioread(small), 3);
+    std::string mixed(small.data(), 3);
+    for (long n; (n = ioread(large)) > 0;)
+        mixed.append(large.data(), static_cast<std::size_t>(n));
+    EXPECT_TRUE(ioclose());
+    EXPECT_EQ(mixed, "one\ntwo\nlone\rcr\n");
 
     // A "\r\n" split between two 4096-byte pieces is still one newline.
     std::string big(4095, 'a');
