@@ -318,6 +318,52 @@ TEST_F(SessionFile, RestartCountsNewlinesInTheText) {
     }
 }
 
+// The format lets a chain block before the last hold fewer entries than it
+// could (the list of each chain block ends at its first empty slot). Such a
+// chain reads as the whole list and stays whole through later changes.
+TEST_F(SessionFile, ChainBlocksThatAreNotFull) {
+    constexpr unsigned bs = 512, E = (bs - 2) / 6, keep = E - 5;
+    const std::string path = dir + "/loose.ses";
+    std::string model;
+    for (int i = 0; model.size() < 100 * 460; ++i)
+        model += "row " + std::to_string(i) + "\n";
+    openfile(path, false, bs);
+    lowinsert(lowalloc("loose"), 0, model.data(), static_cast<long>(model.size()));
+    sesclose();
+
+    // Move the last five entries of the first chain block to the front of
+    // the second.
+    std::string b = slurp(path);
+    const sesdecode::Session s = sesdecode::decode(path);
+    ASSERT_EQ(s.heads.size(), 1u);
+    ASSERT_EQ(s.heads[0].chains.size(), 2u);
+    const std::size_t first = s.heads[0].chains[0] * bs + 2, second = s.heads[0].chains[1] * bs + 2;
+    const std::size_t later = s.heads[0].entries.size() - E;
+    ASSERT_LE(later + 5, E);
+    std::string moved = b.substr(first + keep * 6, 5 * 6) + b.substr(second, later * 6);
+    b.replace(second, moved.size(), moved);
+    b.replace(first + keep * 6, 5 * 6, std::string(5 * 6, '\0'));
+    spit(path, b);
+    ASSERT_NE(sesdecode::decode(path).problems, std::vector<std::string>{});
+
+    openfile(path, false, bs);
+    ASSERT_EQ(reported.size(), 1u);
+    const BlockNo h = reported[0].head;
+    EXPECT_EQ(readtext(h), model);
+    EXPECT_EQ(reported[0].chars, static_cast<long>(model.size()));
+    const long mid = static_cast<long>(model.size() / 2);
+    lowinsert(h, mid, "inserted\n", 9);
+    model.insert(static_cast<std::size_t>(mid), "inserted\n");
+    lowdelete(h, 100, 5000);
+    model.erase(100, 4900);
+    EXPECT_EQ(readtext(h), model);
+    sessync();
+    const sesdecode::Session after = sesdecode::decode(path);
+    EXPECT_EQ(after.problems, std::vector<std::string>{});
+    ASSERT_EQ(after.heads.size(), 1u);
+    EXPECT_EQ(after.heads[0].text, model);
+}
+
 // With -r and no -f, a live, foreign or broken file counts as missing.
 TEST_F(SessionFile, RecoveryPassesOverUnusableFiles) {
     Other live(dir, "");
