@@ -44,7 +44,13 @@ struct Substitution {
     bool batched = false;           // replacements of a line are made together
     std::vector<Pending> pending;   // in text order, all in one line
     long pendingend = 0;            // offset of that line's newline (or the end)
+    long pendingbytes = 0;          // replacement text held in pending
 };
+
+// A line's replacements wait for at most this many matches or bytes of
+// replacement text; a long line is changed in pieces.
+constexpr std::size_t PENDING_MAX = 4096;
+constexpr long PENDING_BYTES = 256 * 1024;
 
 // The remembered substitution: pattern, replacement and flags.
 struct Remembered {
@@ -102,9 +108,23 @@ long flush(Substitution &sub) {
             if (m->offset > from && m->offset <= to)
                 inside.emplace_back(m, markafter(sub.pending, m->offset));
     sub.pending.clear();
+    sub.pendingbytes = 0;
+    // The search may go on in this line after the change: the line's end
+    // only moves, as no match holds its newline.
+    auto &seen = sub.regexp->seen;
+    const bool keepseen = seen.buffer == buf && seen.changes == buf->changes && seen.end == sub.pendingend;
     bufreplace(Mark{nullptr, buf, from}, Mark{nullptr, buf, to}, text.data(), static_cast<long>(text.size()));
     for (const auto &[m, at] : inside)
         m->offset = at;
+    if (keepseen) {
+        seen.changes = buf->changes;
+        seen.from = to + shift;
+        seen.end += shift;
+        seen.next += shift;
+    } else {
+        seen.buffer = nullptr;
+    }
+    sub.pendingend += shift;
     return shift;
 }
 
@@ -204,8 +224,11 @@ bool dosubst(Substitution &sub) {
         if (!text)
             return false;
         sub.pendingend = re.seen.end;
+        sub.pendingbytes += static_cast<long>(text->size());
         sub.pending.push_back({re.substart[0], re.subend[0], std::move(*text)});
         ++sub.substitutions;
+        if (sub.pending.size() >= PENDING_MAX || sub.pendingbytes >= PENDING_BYTES)
+            flush(sub);
         return true;
     }
     const auto text = regsub(re, sub.replacement, !sub.execute);

@@ -25,11 +25,12 @@ void setopts() {
     optglob[og::report].value = 0;
 }
 
-// One mark on every offset of the buffer, end included.
-std::vector<MarkHandle> markall(Buffer *buf) {
+// One mark on every `step`-th offset of the buffer, and one at its end.
+std::vector<MarkHandle> markall(Buffer *buf, long step = 1) {
     std::vector<MarkHandle> marks;
-    for (long o = 0; o <= b_num(buf, ob::bufchars); ++o)
+    for (long o = 0; o < b_num(buf, ob::bufchars); o += step)
         marks.emplace_back(buf, o);
+    marks.emplace_back(buf, b_num(buf, ob::bufchars));
     return marks;
 }
 
@@ -87,6 +88,34 @@ TEST(Substitute, LineAtOnceAgreesWithOneByOne) {
         EXPECT_EQ(bt::text(got), bt::text(want)) << cmd;
         for (std::size_t i = 0; i < gotmarks.size(); ++i)
             ASSERT_EQ(gotmarks[i]->offset, wantmarks[i]->offset) << cmd << " mark made at " << i;
+        wantmarks.clear();
+        gotmarks.clear();
+        buffree(want);
+        buffree(got);
+    }
+}
+
+// A line with more matches than are held back at once is changed in
+// pieces, with the same text and marks as one by one.
+TEST(Substitute, LongLineInPieces) {
+    setopts();
+    std::string text;
+    for (int i = 0; i < 3000; ++i)
+        text += "ab" + std::string(static_cast<std::size_t>(i % 3), 'c');
+    text += "\nab\n";
+    for (const Case c : {Case{"x*", "-"}, Case{"[abc]", "\\n"}, Case{"b", ""}}) {
+        Buffer *want = bt::userbuf(text);
+        auto wantmarks = markall(want, 13);
+        onebyone(want, c.pattern, c.replacement);
+
+        Buffer *got = bt::userbuf(text);
+        auto gotmarks = markall(got, 13);
+        bufoptions(got);
+        const std::string cmd = std::string("%s/") + c.pattern + "/" + c.replacement + "/g\n";
+        ASSERT_EQ(exstring(nullptr, cmd), CMD_DONE) << cmd;
+        EXPECT_EQ(bt::text(got), bt::text(want)) << cmd;
+        for (std::size_t i = 0; i < gotmarks.size(); ++i)
+            ASSERT_EQ(gotmarks[i]->offset, wantmarks[i]->offset) << cmd << " mark " << i;
         wantmarks.clear();
         gotmarks.clear();
         buffree(want);
