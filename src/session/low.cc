@@ -71,6 +71,8 @@ struct Index {
     std::vector<long> charsto;    // characters in list[0..i], for i < valid
     std::vector<long> linesto;    // newlines in list[0..i], for i < valid
     std::size_t valid = 0;        // running totals known for this many entries
+    long totalchars = 0;          // characters in the whole list
+    long totallines = 0;          // newlines in the whole list
     bool packed = true;           // every chain block but the last is full
 };
 
@@ -162,6 +164,8 @@ Index &loadindex(BlockNo head, bool count) {
                 en.nlines = static_cast<uint16_t>(countnl(t.data(), en.nchars));
             }
             ix.list.push_back(en);
+            ix.totalchars += en.nchars;
+            ix.totallines += en.nlines;
         }
         c = static_cast<BlockNo>(get16(cl.data()));
     }
@@ -176,15 +180,49 @@ Index &indexof(BlockNo head) {
 // Running totals are stale from list position i on.
 void touch(Index &ix, std::size_t i) { ix.valid = std::min(ix.valid, i); }
 
-void settle(Index &ix) {
-    const std::size_t n = ix.list.size();
-    ix.charsto.resize(n);
-    ix.linesto.resize(n);
-    for (std::size_t i = ix.valid; i < n; ++i) {
-        ix.charsto[i] = (i ? ix.charsto[i - 1] : 0) + ix.list[i].nchars;
-        ix.linesto[i] = (i ? ix.linesto[i - 1] : 0) + ix.list[i].nlines;
+// Running totals are computed lazily from the first stale entry, only as
+// far as a lookup needs them: an edit followed by a lookup near it (as a
+// global command over a large buffer does, line after line) costs the
+// distance between the two, not the rest of the buffer.
+void extend(Index &ix) {
+    const std::size_t i = ix.valid;
+    if (ix.charsto.size() < ix.list.size()) {
+        ix.charsto.resize(ix.list.size());
+        ix.linesto.resize(ix.list.size());
     }
-    ix.valid = n;
+    ix.charsto[i] = (i ? ix.charsto[i - 1] : 0) + ix.list[i].nchars;
+    ix.linesto[i] = (i ? ix.linesto[i - 1] : 0) + ix.list[i].nlines;
+    ix.valid = i + 1;
+}
+
+// The first entry whose running character total exceeds offset, or the
+// list's size when none does.
+std::size_t findchar(Index &ix, long offset) {
+    if (ix.valid > 0 && ix.charsto[ix.valid - 1] > offset)
+        return static_cast<std::size_t>(
+            std::upper_bound(ix.charsto.begin(), ix.charsto.begin() + static_cast<long>(ix.valid), offset) -
+            ix.charsto.begin());
+    while (ix.valid < ix.list.size()) {
+        extend(ix);
+        if (ix.charsto[ix.valid - 1] > offset)
+            return ix.valid - 1;
+    }
+    return ix.list.size();
+}
+
+// The first entry whose running newline total reaches lines, or the list's
+// size when none does.
+std::size_t findline(Index &ix, long lines) {
+    if (ix.valid > 0 && ix.linesto[ix.valid - 1] >= lines)
+        return static_cast<std::size_t>(
+            std::lower_bound(ix.linesto.begin(), ix.linesto.begin() + static_cast<long>(ix.valid), lines) -
+            ix.linesto.begin());
+    while (ix.valid < ix.list.size()) {
+        extend(ix);
+        if (ix.linesto[ix.valid - 1] >= lines)
+            return ix.valid - 1;
+    }
+    return ix.list.size();
 }
 
 long charsbefore(const Index &ix, std::size_t i) { return i ? ix.charsto[i - 1] : 0; }
@@ -245,6 +283,8 @@ void addentry(Index &ix, std::size_t i, const Entry &en) {
     if (ix.list.size() + 1 > ix.chains.size() * perchain())
         ix.chains.push_back(sesalloc(0, BLK_CHAIN));
     ix.list.insert(ix.list.begin() + static_cast<long>(i), en);
+    ix.totalchars += en.nchars;
+    ix.totallines += en.nlines;
     touch(ix, i);
 }
 
@@ -254,8 +294,10 @@ long dropentries(Index &ix, std::size_t first, std::size_t last) {
     long nl = 0;
     for (std::size_t i = first; i < last; ++i) {
         nl += ix.list[i].nlines;
+        ix.totalchars -= ix.list[i].nchars;
         sesfree(ix.list[i].blk);
     }
+    ix.totallines -= nl;
     ix.list.erase(ix.list.begin() + static_cast<long>(first), ix.list.begin() + static_cast<long>(last));
     touch(ix, first);
     const std::size_t need = (ix.list.size() + perchain() - 1) / perchain();
@@ -269,6 +311,8 @@ long dropentries(Index &ix, std::size_t first, std::size_t last) {
 void adjust(Index &ix, std::size_t i, long dchars, long dlines) {
     ix.list[i].nchars = static_cast<uint16_t>(ix.list[i].nchars + dchars);
     ix.list[i].nlines = static_cast<uint16_t>(ix.list[i].nlines + dlines);
+    ix.totalchars += dchars;
+    ix.totallines += dlines;
     touch(ix, i);
     storeentry(ix, i);
 }
@@ -380,12 +424,11 @@ LowProc reporter = nullptr; // the walk's callback while lowinit runs
 void helpinit(BlockNo head) {
     sesalloc(head, BLK_BUFHEAD);
     Index &ix = loadindex(head, true);
-    settle(ix);
     BlockLock h(head, false, BLK_BUFHEAD);
     const uint8_t *p = h.data();
     const std::string name(readname(p));
-    const long chars = ix.list.empty() ? 0 : ix.charsto.back();
-    const long lines = ix.list.empty() ? 0 : ix.linesto.back();
+    const long chars = ix.totalchars;
+    const long lines = ix.totallines;
     reporter(head, chars, lines, static_cast<long>(get32(p + H_CHANGES)),
              static_cast<long>(get32(p + H_CHANGEPOS)), name);
 }
@@ -494,6 +537,8 @@ BlockNo lowdup(BlockNo head) {
     Index &ix = indexes[copy];
     ix.list = old.list;
     ix.packed = old.packed;
+    ix.totalchars = old.totalchars;
+    ix.totallines = old.totallines;
     BlockLock nh(copy, true, BLK_BUFHEAD);
     std::memcpy(nh.data(), oh.data(), bs());
     BlockLock prev; // the previous new chain block, whose link is set next
@@ -553,9 +598,7 @@ void lowsetchanges(BlockNo head, long changes, long changepos) {
 }
 
 long lowlength(BlockNo head) {
-    Index &ix = indexof(head);
-    settle(ix);
-    return ix.list.empty() ? 0 : ix.charsto.back();
+    return indexof(head).totalchars;
 }
 
 long lowline(BlockNo head, long line) {
@@ -565,12 +608,10 @@ long lowline(BlockNo head, long line) {
     Index &ix = indexof(head);
     if (ix.list.empty())
         return 0;
-    settle(ix);
     const long r = std::max(0L, line - 1);
-    const auto it = std::lower_bound(ix.linesto.begin(), ix.linesto.end(), r);
-    if (it == ix.linesto.end())
-        return ix.charsto.back();
-    const std::size_t i = static_cast<std::size_t>(it - ix.linesto.begin());
+    const std::size_t i = findline(ix, r);
+    if (i == ix.list.size())
+        return ix.totalchars;
     long o = charsbefore(ix, i);
     long skip = r - linesbefore(ix, i);
     if (skip > 0) {
@@ -599,16 +640,13 @@ BlockNo lowoffset(BlockNo head, long offset, uint16_t *inoff, uint16_t *left, ui
         if (line) *line = 1;
         return 0;
     }
-    settle(ix);
     offset = std::max(0L, offset);
-    const auto it = std::upper_bound(ix.charsto.begin(), ix.charsto.end(), offset);
-    std::size_t i;
+    std::size_t i = findchar(ix, offset);
     long in;
-    if (it == ix.charsto.end()) {
+    if (i == ix.list.size()) {
         i = ix.list.size() - 1;
         in = ix.list[i].nchars;
     } else {
-        i = static_cast<std::size_t>(it - ix.charsto.begin());
         in = offset - charsbefore(ix, i);
     }
     if (inoff) *inoff = static_cast<uint16_t>(in);
