@@ -42,6 +42,7 @@
 // found by binary search and chain entries be reached without walking the
 // chain from its start.
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <string>
 #include <unordered_map>
@@ -104,10 +105,31 @@ long countnl(const uint8_t *p, std::size_t n) {
 
 void checksum(uint8_t *p) {
     put16(p + H_CHECKSUM, 0);
-    unsigned sum = 0;
-    for (unsigned i = 0; i < bs(); i += 2)
-        sum += get16(p + i);
-    put16(p + H_CHECKSUM, sum & 0xffff);
+    // The sum of the block's little-endian 16-bit words, that is the bytes
+    // at even positions plus 256 times those at odd ones. Every header change
+    // sums its whole block, so eight bytes are added at a time: each 16-bit
+    // lane of `even` and `odd` collects one byte of four words, and a slice
+    // of 256 steps cannot overflow a lane.
+    constexpr uint64_t lowbytes = 0x00ff00ff00ff00ffULL;
+    const auto lanes = [](uint64_t x) {
+        return (x & 0xffff) + (x >> 16 & 0xffff) + (x >> 32 & 0xffff) + (x >> 48);
+    };
+    const unsigned size = bs();
+    uint64_t lo = 0, hi = 0;
+    for (unsigned slice = 0; slice < size; slice += 2048) {
+        uint64_t even = 0, odd = 0;
+        for (unsigned i = slice; i < std::min(size, slice + 2048); i += 8) {
+            uint64_t v;
+            std::memcpy(&v, p + i, 8);
+            even += v & lowbytes;
+            odd += v >> 8 & lowbytes;
+        }
+        if constexpr (std::endian::native == std::endian::big)
+            std::swap(even, odd);
+        lo += lanes(even);
+        hi += lanes(odd);
+    }
+    put16(p + H_CHECKSUM, static_cast<unsigned>((lo + (hi << 8)) & 0xffff));
 }
 
 void storename(uint8_t *p, std::string_view name) {
