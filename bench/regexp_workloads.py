@@ -13,6 +13,7 @@ best wall time and the largest resident set size of the runs are printed,
 and whether the written file equals vim's.
 
     bench/regexp_workloads.py --kovra build/kovra [--sizes 10,50] [--runs 3]
+        [--only s-word-g,...] [--kovra-flags "-b 8192"] [--no-peers] [--timeout 600]
 
 Each file of short lines holds words, one in four lines carrying "pattern"
 and several carrying "word"; sizes are in megabytes.
@@ -25,6 +26,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 SUBST = "%s/word/other/g\nw! {out}\nq!\n"
@@ -63,10 +65,10 @@ def makelonglines(path, lines=4, megabytes=5):
             f.write(" ".join(parts) + "\n")
 
 
-def editors(kovra):
+def editors(kovra, kovraflags):
     found = []
     if kovra:
-        found.append(("kovra", lambda f: [kovra, "-s", f]))
+        found.append(("kovra", lambda f: [kovra] + kovraflags + ["-s", f]))
     if shutil.which("vim"):
         found.append(("vim", lambda f: ["vim", "-N", "-u", "NONE", "-i", "NONE", "-n", "-es", f]))
     if shutil.which("nvi"):
@@ -74,18 +76,36 @@ def editors(kovra):
     return found
 
 
-def run(argv, script, cwd):
-    """Wall seconds, exit status, the start of standard error, max RSS in MiB."""
+TIME = shutil.which("time") or ("/usr/bin/time" if os.path.exists("/usr/bin/time") else None)
+
+
+def run(argv, script, cwd, limit):
+    """Wall seconds, exit status, the start of standard error, max RSS in MiB.
+
+    The resident size comes from time(1) when it is installed: the rusage of
+    a child also counts the copy of this interpreter it was forked from."""
+    rssfile = os.path.join(cwd, "rss.txt")
+    if TIME:
+        argv = [TIME, "-f", "%M", "-o", rssfile] + argv
     start = time.perf_counter()
     p = subprocess.Popen(argv, stdin=subprocess.PIPE, cwd=cwd, stdout=subprocess.DEVNULL,
                          stderr=subprocess.PIPE)
     p.stdin.write(script.encode())
     p.stdin.close()
+    timer = threading.Timer(limit, p.kill)
+    timer.start()
     err = p.stderr.read()
     _, status, usage = os.wait4(p.pid, 0)
+    timer.cancel()
     p.returncode = os.waitstatus_to_exitcode(status)
     elapsed = time.perf_counter() - start
-    return elapsed, p.returncode, err.decode(errors="replace")[:200], usage.ru_maxrss / 1024
+    if elapsed >= limit:
+        return elapsed, "timeout", "", float("nan")
+    rss = usage.ru_maxrss / 1024
+    if TIME:
+        with open(rssfile) as f:
+            rss = int(f.read().split()[-1]) / 1024
+    return elapsed, p.returncode, err.decode(errors="replace")[:200], rss
 
 
 def digest(path):
@@ -102,6 +122,9 @@ def main():
     ap.add_argument("--sizes", default="10,50", help="file sizes in MB, comma separated")
     ap.add_argument("--runs", type=int, default=3)
     ap.add_argument("--only", help="run only these workloads, comma separated")
+    ap.add_argument("--kovra-flags", default="", help="more kovra flags, e.g. \"-b 8192\"")
+    ap.add_argument("--no-peers", action="store_true", help="run kovra alone")
+    ap.add_argument("--timeout", type=float, default=600, help="seconds before a run is stopped")
     opts = ap.parse_args()
     sizes = [int(s) for s in opts.sizes.split(",")]
     only = set(opts.only.split(",")) if opts.only else None
@@ -130,7 +153,9 @@ def main():
             src = made[label]
             digests = {}
             rows = []
-            for name, argv in editors(opts.kovra):
+            for name, argv in editors(opts.kovra, opts.kovra_flags.split()):
+                if opts.no_peers and name != "kovra":
+                    continue
                 best, rss, status = None, 0.0, ""
                 out = os.path.join(tmp, f"out-{name}.txt")
                 for _ in range(opts.runs):
@@ -138,14 +163,17 @@ def main():
                     shutil.copyfile(src, work)
                     if os.path.exists(out):
                         os.remove(out)
-                    t, rc, err, mib = run(argv(work), script.format(out=out), tmp)
-                    status = "ok" if rc == 0 and os.path.exists(out) else f"rc={rc} {err.strip()}"
+                    t, rc, err, mib = run(argv(work), script.format(out=out), tmp, opts.timeout)
+                    if rc == "timeout":
+                        status = f"stopped after {opts.timeout:.0f} s"
+                    else:
+                        status = "ok" if rc == 0 and os.path.exists(out) else f"rc={rc} {err.strip()}"
                     best = t if best is None or t < best else best
                     rss = max(rss, mib)
                 digests[name] = digest(out) if os.path.exists(out) else None
                 rows.append((name, best, rss, status))
             for name, best, rss, status in rows:
-                same = "-" if name == "vim" or "vim" not in digests else (
+                same = "-" if name == "vim" or digests.get("vim") is None else (
                     "yes" if digests[name] == digests["vim"] else "NO")
                 print(f"{name:8} {wl:13} {mb:4} {best:8.2f} {rss:7.1f}  {same:11}  {status}", flush=True)
     finally:
