@@ -96,7 +96,7 @@ long flush(Substitution &sub) {
     long shift = 0;
     for (std::size_t i = 0; i < sub.pending.size(); ++i) {
         const auto &p = sub.pending[i];
-        if (i > 0)
+        if (i > 0 && sub.pending[i - 1].to < p.from)
             text += buftext(Mark{nullptr, buf, sub.pending[i - 1].to}, Mark{nullptr, buf, p.from});
         sub.lastat = p.from + shift;
         text += p.text;
