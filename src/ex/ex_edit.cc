@@ -176,50 +176,82 @@ CommandResult ex_join(ExCommand &xinf) {
     if (!ends || !*ends)
         ends = ".!?";
     const long gap = std::clamp(o_num(og::sentencegap), 0L, 3L);
-    // collect the text, then rebuild it in one replacement
-    Mark from = *xinf.rangestart, to = *xinf.rangeend;
-    const std::string old = buftext(from, to);
+    // The range is read and joined a piece at a time, the joined text going
+    // in front of the old text, which is deleted at the end: memory stays
+    // flat whatever the size of the range.
+    constexpr long piece = 65536;
+    const Mark from = *xinf.rangestart;
+    const long total = xinf.rangeend->offset - from.offset;
+    const bool atbufend = xinf.rangeend->offset >= b_num(buf, ob::bufchars);
+    long oldat = from.offset; // where the old text starts now
+    long consumed = 0;        // old characters read so far
+    long produced = 0;        // joined characters made so far
     std::string out;
-    out.reserve(old.size());
     char last = ' ';
     long lastjoin = from.offset;
-    std::size_t i = 0;
-    for (; i < old.size(); ++i) {
-        const char c = old[i];
-        if (c == '\n' && joins > 0) {
-            if (i + 1 >= old.size() && to.offset >= b_num(buf, ob::bufchars)) {
-                out += c;
+    bool pending = false; // a newline was joined; blanks after it are skipped
+    const auto joinblanks = [&](int nextc) {
+        long blanks;
+        if (nextc == ')' || last == ' ' || last == '\t')
+            blanks = 0;
+        else if (std::strchr(ends, last))
+            blanks = gap;
+        else
+            blanks = 1;
+        out.append(static_cast<std::size_t>(blanks), ' ');
+        produced += blanks;
+        if (blanks)
+            last = ' ';
+        pending = false;
+    };
+    const auto flush = [&] {
+        const Mark at{nullptr, buf, oldat};
+        bufreplace(at, at, out.data(), static_cast<long>(out.size()));
+        oldat += static_cast<long>(out.size());
+        out.clear();
+    };
+    while (consumed < total) {
+        const long n = std::min(piece, total - consumed);
+        const std::string text = buftext(Mark{nullptr, buf, oldat + consumed},
+                                         Mark{nullptr, buf, oldat + consumed + n});
+        for (std::size_t k = 0; k < text.size(); ++k) {
+            const char c = text[k];
+            const long index = consumed + static_cast<long>(k);
+            if (pending) {
+                if (c == ' ' || c == '\t')
+                    continue;
+                joinblanks(static_cast<unsigned char>(c));
+            }
+            if (c == '\n' && joins > 0) {
+                if (index + 1 >= total && atbufend) {
+                    out += c;
+                    ++produced;
+                    continue;
+                }
+                lastjoin = from.offset + produced;
+                --joins;
+                pending = !xinf.forced; // a forced join adds and skips no blanks
                 continue;
             }
-            lastjoin = from.offset + static_cast<long>(out.size());
-            --joins;
-            std::size_t next = i + 1;
-            if (!xinf.forced)
-                while (next < old.size() && (old[next] == ' ' || old[next] == '\t'))
-                    ++next;
-            long blanks;
-            if (xinf.forced || (next < old.size() && old[next] == ')') || last == ' ' ||
-                last == '\t')
-                blanks = 0;
-            else if (std::strchr(ends, last))
-                blanks = gap;
-            else
-                blanks = 1;
-            out.append(static_cast<std::size_t>(blanks), ' ');
-            if (blanks)
-                last = ' ';
-            i = next - 1;
-            continue;
-        }
-        if (c == '"' || c == ')') {
-            if (last == ' ' || last == '\t')
+            if (c == '"' || c == ')') {
+                if (last == ' ' || last == '\t')
+                    last = c;
+            } else {
                 last = c;
-        } else {
-            last = c;
+            }
+            out += c;
+            ++produced;
         }
-        out += c;
+        consumed += n;
+        if (static_cast<long>(out.size()) >= piece)
+            flush();
     }
-    bufreplace(from, to, out.data(), static_cast<long>(out.size()));
+    if (pending)
+        joinblanks(-1);
+    flush();
+    const Mark oldfrom{nullptr, buf, oldat};
+    const Mark oldto{nullptr, buf, oldat + total};
+    bufreplace(oldfrom, oldto, nullptr, 0);
     xinf.newcursor = newmark(buf, lastjoin);
     const long lines = xinf.lastline - xinf.firstline + 1;
     if (o_num(og::report) && lines >= o_num(og::report))
