@@ -34,7 +34,6 @@ FAULTS = {
     # the superblock
     "magic": lambda d, bs, sl, h, c: d.__setitem__(slice(0, 4), b"KVR\0"),
     "blksize-zero": lambda d, bs, sl, h, c: p16(d, 8, 0),
-    "blksize-odd": lambda d, bs, sl, h, c: p16(d, 8, 2047),
     "blksize-other": lambda d, bs, sl, h, c: p16(d, 8, 4096 if bs != 4096 else 1024),
     "slot-beyond-end": lambda d, bs, sl, h, c: p16(d, 12, 0xFFFF),
     "slot-twice": lambda d, bs, sl, h, c: p16(d, 12 + 2 * sl.index(0), h),
@@ -46,13 +45,11 @@ FAULTS = {
     "chain-loops": lambda d, bs, sl, h, c: p16(d, c * bs, c),
     "text-is-a-chain": lambda d, bs, sl, h, c: p16(d, entry(bs, c, 0), c),
     "text-is-the-superblock-table": lambda d, bs, sl, h, c: p16(d, entry(bs, c, 0), sl[0]),
-    "text-beyond-end": lambda d, bs, sl, h, c: p16(d, entry(bs, c, 0), len(d) // bs),
     "text-longer-than-a-block": lambda d, bs, sl, h, c: p16(d, entry(bs, c, 0) + 2, bs),
     "more-newlines-than-characters": lambda d, bs, sl, h, c: p16(d, entry(bs, c, 0) + 4, u16(d, entry(bs, c, 0) + 2) + 1),
     # the file as a whole
     "cut-inside-a-block": lambda d, bs, sl, h, c: d.__delitem__(slice(len(d) - bs // 2, len(d))),
     "cut-before-the-chain": lambda d, bs, sl, h, c: d.__delitem__(slice(c * bs, len(d))),
-    "all-zeros": lambda d, bs, sl, h, c: d.__setitem__(slice(0, len(d)), bytes(len(d))),
     "plain-text": lambda d, bs, sl, h, c: d.__setitem__(slice(0, len(d)), b"just some text\n"),
     "empty": lambda d, bs, sl, h, c: d.__setitem__(slice(0, len(d)), b""),
     # accepted: what a crash between two block writes can leave

@@ -13,6 +13,7 @@ seq 1 2000 >>t
 # preserve keeps the session file and the buffer in it
 printf '1s/^/x/\npreserve\n' | "$KOVRA" -f good.ses -s t >/dev/null 2>&1 || true
 mkdir search
+n=0
 for how in $("$GARBLE" --list); do
     "$GARBLE" good.ses t $how bad.ses
     for flags in "-f bad.ses" "-r -f bad.ses"; do
@@ -23,10 +24,13 @@ for how in $("$GARBLE" --list); do
             echo "$how, $flags: status $st"; cat out err; exit 1
         fi
     done
-    cp bad.ses search/KVR00001.SES
-    st=0
-    SESSIONPATH=search "$KOVRA" -G quit -r -c q >out 2>err || st=$?
-    if [ $st != 1 ] || ! printf 'no such session\n' | cmp -s - err || ! cmp -s bad.ses search/KVR00001.SES; then
-        echo "$how, -r search: status $st"; cat out err; exit 1
-    fi
+    n=$((n + 1))
+    cp bad.ses search/$(printf 'KVR%05d.SES' $n)
 done
+# The -r search passes over every one of them and changes none.
+cp -r search kept
+st=0
+SESSIONPATH=search "$KOVRA" -G quit -r -c q >out 2>err || st=$?
+test $st = 1
+printf 'no such session\n' | cmp - err
+diff -r kept search
