@@ -21,14 +21,6 @@ long linestartof(Buffer *buf, long offset) {
     return m.offset;
 }
 
-long linestartno(Buffer *buf, long line) {
-    if (line > b_num(buf, ob::buflines))
-        return b_num(buf, ob::bufchars);
-    Mark m{nullptr, buf, 0};
-    if (line < 1 || !marksetline(&m, line))
-        return 0;
-    return m.offset;
-}
 
 Mark *newmark(Buffer *buf, long offset) { return markalloc(buf, offset); }
 
@@ -340,7 +332,7 @@ CommandResult ex_shift(ExCommand &xinf) {
         amount = -amount;
     const bool autotab = b_bool(buf, ob::autotab);
     for (long line = xinf.firstline; line <= xinf.lastline; ++line) {
-        const long start = linestartno(buf, line);
+        const long start = exlinestart(buf, line);
         long col = 0, end = start;
         {
             Mark m{nullptr, buf, start};
@@ -474,7 +466,7 @@ CommandResult ex_z(ExCommand &xinf) {
         size = lines - first + 1;
     if (size < 1)
         size = kind == '=' ? 0 : 1;
-    Mark m{nullptr, buf, linestartno(buf, first)};
+    Mark m{nullptr, buf, exlinestart(buf, first)};
     xinf.newcursor = newmark(buf, m.offset);
     if (kind != '=') {
         xinf.newcursor->offset = exprintlines(xinf.win, &m, size, style);
@@ -484,11 +476,11 @@ CommandResult ex_z(ExCommand &xinf) {
     if (line > first)
         (void)exprintlines(xinf.win, &m, line - first, style);
     drawextext(xinf.win, sep + "\n");
-    Mark l{nullptr, buf, linestartno(buf, line)};
+    Mark l{nullptr, buf, exlinestart(buf, line)};
     (void)exprintlines(xinf.win, &l, 1, style);
     drawextext(xinf.win, sep + "\n");
     if (first + size - 1 > line) {
-        Mark after{nullptr, buf, linestartno(buf, line + 1)};
+        Mark after{nullptr, buf, exlinestart(buf, line + 1)};
         (void)exprintlines(xinf.win, &after, first + size - 1 - line, style);
     }
     xinf.newcursor->offset = l.offset;
@@ -502,7 +494,7 @@ CommandResult ex_comment(ExCommand &xinf) {
     case EX_GOTO: {
         Buffer *buf = xinf.position.buffer;
         const long line = std::max(1L, xinf.lastline);
-        xinf.newcursor = newmark(buf, linestartno(buf, line));
+        xinf.newcursor = newmark(buf, exlinestart(buf, line));
         return CMD_DONE;
     }
     default:

@@ -37,3 +37,12 @@ struct ExSource {
 EditState *exactingstate(Window *win);
 // The last print style used, for autoprint.
 extern int expflag;
+
+// The buffer of the window's cursor, or nullptr.
+Buffer *exwinbuffer(Window *win);
+// The number of windows whose cursor is in buf.
+int exshowing(const Buffer *buf);
+// Appends text at the end of buf.
+void exappendtext(Buffer *buf, std::string_view text);
+// A line number's start offset in buf; the end of the buffer past the last line.
+long exlinestart(Buffer *buf, long line);

@@ -9,6 +9,7 @@
 #include "calc/calc.hh"
 #include "draw/draw.hh"
 #include "ex/ex_cmds.hh"
+#include "ex/ex_int.hh"
 #include "gui/gui.hh"
 #include "main/main.hh"
 #include "message/message.hh"
@@ -34,36 +35,11 @@ std::string_view cmdtext(const ExCommand &xinf) {
     return t;
 }
 
-void appendtext(Buffer *buf, std::string_view text) {
-    if (text.empty())
-        return;
-    const Mark end{nullptr, buf, b_num(buf, ob::bufchars)};
-    bufreplace(end, end, text.data(), static_cast<long>(text.size()));
-}
-
-Buffer *winbuffer(Window *win) {
-    return win && win->cursor ? win->cursor->buffer : nullptr;
-}
-
-int windowsshowing(const Buffer *buf) {
-    int n = 0;
-    for (Window *w = windows; w; w = w->next)
-        if (winbuffer(w) == buf)
-            ++n;
-    return n;
-}
-
-int windowcount() {
-    int n = 0;
-    for (Window *w = windows; w; w = w->next)
-        ++n;
-    return n;
-}
 
 // The leaving logic of close, quit, wquit and xit for one window: true when
 // the window may go. `file` is the file name given to wquit or xit.
 bool mayleave(Window *win, ExIdent what, bool forced, const std::string *file) {
-    Buffer *buf = winbuffer(win);
+    Buffer *buf = exwinbuffer(win);
     if (!buf)
         return true;
     const bool modified = b_bool(buf, ob::modified);
@@ -78,14 +54,14 @@ bool mayleave(Window *win, ExIdent what, bool forced, const std::string *file) {
         if (!ok)
             return false;
     }
-    if (what == EX_QUIT && b_bool(buf, ob::modified) && windowsshowing(buf) == 1) {
+    if (what == EX_QUIT && b_bool(buf, ob::modified) && exshowing(buf) == 1) {
         if (!forced) {
             msg(LEVEL_ERROR, "[S]$1 modified, not saved", b_name(buf));
             return false;
         }
         b_num(buf, ob::modified) = 0;
     }
-    if ((buf != morebuf || buf->changes != morechgs || what == EX_CLOSE) && windowcount() == 1 &&
+    if ((buf != morebuf || buf->changes != morechgs || what == EX_CLOSE) && wincount(nullptr) == 1 &&
         !(what == EX_CLOSE && forced && o_bool(og::tempsession))) {
         morebuf = buf;
         morechgs = buf->changes;
@@ -267,8 +243,8 @@ CommandResult ex_digraph(ExCommand &xinf) {
 }
 
 void exsaveconfig(Buffer *buf) {
-    appendtext(buf, digsavetext());
-    appendtext(buf, aliassavetext());
+    exappendtext(buf, digsavetext());
+    exappendtext(buf, aliassavetext());
 }
 
 // ---------------------------------------------------------------- arguments and version

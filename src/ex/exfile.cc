@@ -8,6 +8,7 @@
 #include "calc/calc.hh"
 #include "draw/draw.hh"
 #include "ex/ex_cmds.hh"
+#include "ex/ex_int.hh"
 #include "gui/gui.hh"
 #include "io/io.hh"
 #include "main/main.hh"
@@ -23,18 +24,6 @@ namespace {
 constexpr std::size_t SHELLPIECE = 4096;
 constexpr std::size_t SOURCEPIECE = 1024;
 
-Buffer *winbuffer(Window *win) {
-    return win && win->cursor ? win->cursor->buffer : nullptr;
-}
-
-int windowsshowing(const Buffer *buf) {
-    int n = 0;
-    for (Window *w = windows; w; w = w->next)
-        if (winbuffer(w) == buf)
-            ++n;
-    return n;
-}
-
 long linestart(Buffer *buf, long line) {
     Mark m{nullptr, buf, 0};
     if (line >= 1 && marksetline(&m, line))
@@ -42,10 +31,6 @@ long linestart(Buffer *buf, long line) {
     return 0;
 }
 
-void appendtext(Buffer *buf, std::string_view text) {
-    const Mark end{nullptr, buf, b_num(buf, ob::bufchars)};
-    bufreplace(end, end, text.data(), static_cast<long>(text.size()));
-}
 
 // The buffer already holding the file `name`, if any.
 Buffer *bufferoffile(std::string_view name) {
@@ -119,8 +104,8 @@ CommandResult filterrange(ExCommand &xinf, const std::string &command) {
 // Saves or discards the window's buffer before it shows another: false
 // after "[S]$1 modified, not saved".
 bool leavebuffer(Window *win, bool forced) {
-    Buffer *cur = winbuffer(win);
-    if (!cur || !b_bool(cur, ob::modified) || windowsshowing(cur) > 1)
+    Buffer *cur = exwinbuffer(win);
+    if (!cur || !b_bool(cur, ob::modified) || exshowing(cur) > 1)
         return true;
     if (forced) {
         b_num(cur, ob::modified) = 0;
@@ -168,7 +153,7 @@ CommandResult ex_source(ExCommand &xinf) {
     std::array<char, SOURCEPIECE> piece;
     long n;
     while ((n = ioread(piece)) > 0)
-        appendtext(buf, std::string_view(piece.data(), static_cast<std::size_t>(n)));
+        exappendtext(buf, std::string_view(piece.data(), static_cast<std::size_t>(n)));
     if (!ioclose() || n < 0) {
         buffree(buf);
         return CMD_ERROR;
@@ -247,7 +232,7 @@ CommandResult ex_file(ExCommand &xinf) {
         buftitle(buf, xinf.files[0]);
     }
     const long lines = b_num(buf, ob::buflines);
-    if (xinf.win && winbuffer(xinf.win) == buf && lines > 0)
+    if (xinf.win && exwinbuffer(xinf.win) == buf && lines > 0)
         msg(LEVEL_INFO,
             "[dd](filename)(readonly?\" [READONLY]\")(modified?\" [MODIFIED]\")"
             "(!edited?\" [NOT EDITED]\")(newfile?\" [NEW FILE]\") ($1 * 100 / $2)%",
@@ -283,7 +268,7 @@ CommandResult ex_buffer(ExCommand &xinf) {
         const std::string_view bname = b_name(b);
         std::string line;
         for (Window *w = windows; w; w = w->next) {
-            if (winbuffer(w) != b)
+            if (exwinbuffer(w) != b)
                 continue;
             const std::string id = std::to_string(o_winnum(w, ow::windowid)) + ": ";
             if (line.size() + id.size() + bname.size() > 195)
@@ -319,7 +304,7 @@ CommandResult ex_edit(ExCommand &xinf) {
     const char *prev = o_text(og::previousfile);
     long line = prev && name == prev ? o_num(og::previousfileline) : 1;
     Buffer *existing = bufferoffile(name);
-    if (existing && existing != winbuffer(win) && b_bool(existing, ob::modified) && !xinf.forced) {
+    if (existing && existing != exwinbuffer(win) && b_bool(existing, ob::modified) && !xinf.forced) {
         msg(LEVEL_ERROR, "[S]$1 modified, not saved", b_name(existing));
         return CMD_ERROR;
     }
@@ -371,8 +356,8 @@ CommandResult ex_next(ExCommand &xinf) {
         msg(LEVEL_ERROR, "no more files");
         return CMD_ERROR;
     }
-    Buffer *cur = winbuffer(xinf.win);
-    if (cur && (wnext || windowsshowing(cur) == 1)) {
+    Buffer *cur = exwinbuffer(xinf.win);
+    if (cur && (wnext || exshowing(cur) == 1)) {
         if (b_bool(cur, ob::modified) && !o_bool(og::autowrite) && !wnext) {
             if (!xinf.forced) {
                 msg(LEVEL_ERROR, "modified, not written");

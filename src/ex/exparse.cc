@@ -22,15 +22,6 @@ bool atterm(const ExSource &src) {
     return c < 0 || c == '\n' || c == '|';
 }
 
-// A line number's start offset in buf; the end of the buffer past the last line.
-long linestart(Buffer *buf, long line) {
-    if (line > b_num(buf, ob::buflines))
-        return b_num(buf, ob::bufchars);
-    Mark m{nullptr, buf, 0};
-    if (line < 1 || !marksetline(&m, line))
-        return 0;
-    return m.offset;
-}
 
 // The buffer's file name, or "" when it has none.
 std::string filenameof(Buffer *buf) {
@@ -403,10 +394,10 @@ void defaultrange(ExCommand &xinf, uint32_t flags) {
         xinf.lastline = xinf.firstline + 1;
     if (xinf.linecount > 0)
         xinf.lastline = xinf.firstline + xinf.linecount - 1;
-    xinf.rangestart = markalloc(buf, linestart(buf, xinf.firstline));
+    xinf.rangestart = markalloc(buf, exlinestart(buf, xinf.firstline));
     const long last = b_num(buf, ob::buflines);
     xinf.rangeend = markalloc(buf, xinf.lastline >= last ? b_num(buf, ob::bufchars)
-                                                         : linestart(buf, xinf.lastline + 1));
+                                                         : exlinestart(buf, xinf.lastline + 1));
 }
 
 } // namespace
@@ -548,7 +539,7 @@ CommandResult exparse(Window *win, ExSource &src, ExCommand &xinf) {
             }
             if (src.peek() == ';') {
                 ++src.pos;
-                xinf.position.offset = linestart(xinf.position.buffer, xinf.lastline);
+                xinf.position.offset = exlinestart(xinf.position.buffer, xinf.lastline);
                 src.skipwhite();
                 continue;
             }
@@ -706,7 +697,7 @@ CommandResult exparse(Window *win, ExSource &src, ExCommand &xinf) {
         const long dline = xinf.lastline;
         xinf.destination = markalloc(dbuf, dline >= b_num(dbuf, ob::buflines)
                                                ? b_num(dbuf, ob::bufchars)
-                                               : linestart(dbuf, dline + 1));
+                                               : exlinestart(dbuf, dline + 1));
         xinf.position = savedpos;
         xinf.firstline = savedfirst;
         xinf.lastline = savedlast;
