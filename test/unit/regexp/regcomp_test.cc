@@ -6,6 +6,7 @@
 #include <string>
 
 #include "buffer/buffer.hh"
+#include "gui/gui.hh"
 #include "options/options.hh"
 #include "regexp/regexp.hh"
 #include "regexp/regexp_int.hh"
@@ -335,6 +336,32 @@ TEST(Regcomp, NonasciiNarrowsPrint) {
     auto ascii = regcomp("[^[:ascii:]]", nullptr);
     ASSERT_TRUE(ascii);
     EXPECT_EQ(regexectext(*ascii, "a\xe9\n", 0, true), 1);
+}
+
+} // namespace
+
+namespace {
+
+// An interface whose user asks to abort from the first poll on.
+bool abortpoll(bool) { return true; }
+const GuiDriver aborting{.name = "aborting", .poll = abortpoll};
+
+// A pattern that backtracks for a very long time over a long line stops
+// at the interface's first answer, reporting "aborted".
+TEST(Regexec, RunawayPatternIsInterrupted) {
+    setopts(true, false);
+    const std::string text = std::string(200000, 'a') + "\n";
+    auto re = regcomp(".\\{1,250\\}.\\{1,250\\}.\\{1,250\\}b", nullptr);
+    ASSERT_TRUE(re);
+    const GuiDriver *saved = gui;
+    gui = &aborting;
+    optglob[og::pollfrequency].value = 1;
+    int r = 1;
+    const std::string out = shown([&] { r = regexectext(*re, text, 0, true); });
+    gui = saved;
+    EXPECT_EQ(r, 0);
+    EXPECT_TRUE(reginterrupted);
+    EXPECT_EQ(out, shownerror("aborted"));
 }
 
 } // namespace
