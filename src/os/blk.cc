@@ -27,6 +27,7 @@ constexpr unsigned RAMGROW = 1024;      // slots added to the "ram" session at a
 constexpr unsigned MAXNAMENUMBER = 99999;
 
 int fd = -1;                  // the open session file, or -1
+int dirfd = -1;               // its directory, where a temporary file is deleted by name
 bool ram = false;             // the "ram" session is open
 bool broken = false;          // a read or write of the file has failed
 unsigned bsize = 0;           // block size of the open session
@@ -82,6 +83,18 @@ void closefd() {
     if (fd >= 0)
         close(fd);
     fd = -1;
+    if (dirfd >= 0)
+        close(dirfd);
+    dirfd = -1;
+}
+
+// Deletes the session file by its name in the directory it was opened in,
+// which the current directory need no longer be.
+void removefile(const std::string &name) {
+    if (dirfd >= 0)
+        unlinkat(dirfd, std::string(dirfile(name)).c_str(), 0);
+    else
+        unlink(name.c_str());
 }
 
 [[noreturn]] void writefailed(unsigned blkno) {
@@ -220,6 +233,7 @@ bool blkopen(bool force, std::span<uint8_t> header, BlkCheck check) {
         o_settext(og::session, name);
     }
 
+    dirfd = open(dirdir(o_text(og::session)).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (!created) {
         o_num(og::tempsession) = 0;
     } else {
@@ -231,9 +245,8 @@ bool blkopen(bool force, std::span<uint8_t> header, BlkCheck check) {
         std::vector<uint8_t> first(std::max<std::size_t>(2048, bsize));
         std::memcpy(first.data(), header.data(), bsize);
         if (!writeall(first.data(), first.size(), 0)) {
-            const std::string name = o_text(og::session);
+            removefile(o_text(og::session));
             closefd();
-            unlink(name.c_str());
             msgfatal("no such session");
         }
         if (!readall(header.data(), HEADERBYTES, 0)) {
@@ -267,9 +280,9 @@ void blkclose(std::span<uint8_t> scratch) {
     // extended ahead of need.
     if (filesize > covered && ftruncate(fd, static_cast<off_t>(covered)) != 0)
         writefailed(static_cast<unsigned>(covered / bsize));
-    closefd();
     if (o_bool(og::tempsession) && o_text(og::session))
-        unlink(o_text(og::session));
+        removefile(o_text(og::session));
+    closefd();
 }
 
 void blkabandon() {

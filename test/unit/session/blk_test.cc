@@ -131,6 +131,26 @@ TEST_F(SessionFile, GeneratedNamesAreNumberedPrivateAndTemporary) {
     EXPECT_FALSE(exists(dir + "/KVR00002.SES"));
 }
 
+// A temporary session named relative to the current directory is deleted
+// where it was made, even after the editor changed its directory, and a file
+// of that name in the new directory is left alone.
+TEST_F(SessionFile, TemporaryFileGoesWhereverTheEditorMoved) {
+    const std::filesystem::path old = std::filesystem::current_path();
+    std::filesystem::create_directories(dir + "/made");
+    std::filesystem::create_directories(dir + "/moved");
+    spit(dir + "/moved/KVR00001.SES", "someone else's\n");
+    std::filesystem::current_path(dir);
+    setoptions(2048, "made");
+    reported.clear();
+    lowinit(record);
+    EXPECT_STREQ(o_text(og::session), "made/KVR00001.SES");
+    std::filesystem::current_path(dir + "/moved");
+    sesclose();
+    std::filesystem::current_path(old);
+    EXPECT_FALSE(exists(dir + "/made/KVR00001.SES"));
+    EXPECT_EQ(slurp(dir + "/moved/KVR00001.SES"), "someone else's\n");
+}
+
 TEST_F(SessionFile, ForeignNamesArePassedOver) {
     spit(dir + "/target", "not yours");
     ASSERT_EQ(symlink((dir + "/target").c_str(), (dir + "/KVR00001.SES").c_str()), 0);
