@@ -493,11 +493,15 @@ bool lowcheck(std::span<const uint8_t> block0) {
                 if (!claim(c, STRUCTURE))
                     return false;
                 blkread(chain, c);
+                bool ended = false; // past the first empty slot: no entry may follow
                 for (std::size_t s = 0; s < E; ++s) {
                     const uint8_t *e = chain.data() + 2 + s * 6;
-                    if (get16(e) == 0)
-                        break;
-                    if (!claim(get16(e), TEXT) || get16(e + 2) >= size || get16(e + 4) > get16(e + 2))
+                    if (get16(e) == 0) {
+                        ended = true;
+                        continue;
+                    }
+                    if (ended || !claim(get16(e), TEXT) || get16(e + 2) >= size ||
+                        get16(e + 4) > get16(e + 2))
                         return false;
                 }
             }

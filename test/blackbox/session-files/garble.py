@@ -46,6 +46,7 @@ FAULTS = {
     "text-is-a-chain": lambda d, bs, sl, h, c: p16(d, entry(bs, c, 0), c),
     "text-is-the-superblock-table": lambda d, bs, sl, h, c: p16(d, entry(bs, c, 0), sl[0]),
     "text-longer-than-a-block": lambda d, bs, sl, h, c: p16(d, entry(bs, c, 0) + 2, bs),
+    "entry-after-the-end": lambda d, bs, sl, h, c: p16(d, entry(bs, c, 1), 0),
     "more-newlines-than-characters": lambda d, bs, sl, h, c: p16(d, entry(bs, c, 0) + 4, u16(d, entry(bs, c, 0) + 2) + 1),
     # the file as a whole
     "cut-inside-a-block": lambda d, bs, sl, h, c: d.__delitem__(slice(len(d) - bs // 2, len(d))),

@@ -258,6 +258,10 @@ TEST_F(SessionFile, RefusesWhatIsNoSessionFile) {
         {"a continuation beyond the end", with(10, {0x00, 0x40})},
         {"a chain that loops", with(chain, {static_cast<uint8_t>(chain / 2048), 0})},
         {"a block of more than blksize characters", with(chain + 4, {0x00, 0x10})},
+        // Freed when the list is read, the block would come back to life
+        // when the chain block is next written.
+        {"an entry after the end of a chain block's list",
+         with(chain + 2 + 10 * 6, {static_cast<uint8_t>(good[chain + 2]), static_cast<uint8_t>(good[chain + 3]), 1, 0, 0, 0})},
     };
     for (const auto &c : cases) {
         const std::string bad = dir + "/bad.ses";
