@@ -132,6 +132,33 @@ void checksum(uint8_t *p) {
     put16(p + H_CHECKSUM, static_cast<unsigned>((lo + (hi << 8)) & 0xffff));
 }
 
+// The sum of the 16-bit words in bytes [from, to) of a block (both even).
+unsigned wordsum(const uint8_t *p, unsigned from, unsigned to) {
+    unsigned sum = 0;
+    for (unsigned i = from; i < to; i += 2)
+        sum += get16(p + i);
+    return sum;
+}
+
+// Adds the change of the words in [from, to) to the header's checksum: a
+// header whose counters or name change need not be summed whole again.
+void rechecksum(uint8_t *p, unsigned from, unsigned to, unsigned before) {
+    put16(p + H_CHECKSUM, (get16(p + H_CHECKSUM) + wordsum(p, from, to) - before) & 0xffff);
+}
+
+// Stores a new name keeping the checksum: only the bytes of the longer of
+// the old and the new name change (the rest of the name area stays zero).
+void retitle(uint8_t *p, std::string_view name) {
+    const std::size_t room = bs() - H_NAME;
+    const std::size_t oldlen = strnlen(reinterpret_cast<const char *>(p + H_NAME), room);
+    const std::size_t newlen = std::min(room, name.size());
+    const unsigned end = static_cast<unsigned>(H_NAME + ((std::max(oldlen, newlen) + 1) & ~std::size_t{1}));
+    const unsigned before = wordsum(p, H_NAME, end);
+    std::memset(p + H_NAME, 0, end - H_NAME);
+    std::memcpy(p + H_NAME, name.data(), newlen);
+    rechecksum(p, H_NAME, end, before);
+}
+
 void storename(uint8_t *p, std::string_view name) {
     const std::size_t room = bs() - H_NAME;
     std::memset(p + H_NAME, 0, room);
@@ -359,11 +386,12 @@ BlockLock lockforchange(Index &ix, std::size_t i) {
 void storehead(BlockNo head, const Index &ix, bool setpos, long pos) {
     BlockLock h(head, true, BLK_BUFHEAD);
     uint8_t *p = h.data();
+    const unsigned before = wordsum(p, 0, H_CHECKSUM);
     put16(p + H_FIRSTCHAIN, ix.chains.empty() ? 0 : ix.chains[0]);
     put32(p + H_CHANGES, get32(p + H_CHANGES) + 1);
     if (setpos)
         put32(p + H_CHANGEPOS, static_cast<uint32_t>(pos));
-    checksum(p);
+    rechecksum(p, 0, H_CHECKSUM, before);
     h.dirty();
 }
 
@@ -609,17 +637,17 @@ void lowfree(BlockNo head) {
 
 void lowtitle(BlockNo head, std::string_view name) {
     BlockLock h(head, true, BLK_BUFHEAD);
-    storename(h.data(), name);
-    checksum(h.data());
+    retitle(h.data(), name);
     h.dirty();
 }
 
 void lowsetchanges(BlockNo head, long changes, long changepos) {
     BlockLock h(head, true, BLK_BUFHEAD);
     uint8_t *p = h.data();
+    const unsigned before = wordsum(p, 0, H_CHECKSUM);
     put32(p + H_CHANGES, static_cast<uint32_t>(changes));
     put32(p + H_CHANGEPOS, static_cast<uint32_t>(changepos));
-    checksum(p);
+    rechecksum(p, 0, H_CHECKSUM, before);
     h.dirty();
 }
 
