@@ -55,11 +55,11 @@ def makefile(path, megabytes):
             line += 1
 
 
-def editors(kovra):
+def editors(kovra, withnvi=True):
     found = [("kovra", lambda f: [kovra, "-s", f])]
     if shutil.which("vim"):
         found.append(("vim", lambda f: ["vim", "-N", "-u", "NONE", "-i", "NONE", "-n", "-es", f]))
-    if shutil.which("nvi"):
+    if withnvi and shutil.which("nvi"):
         found.append(("nvi", lambda f: ["nvi", "-e", "-s", f]))
     return found
 
@@ -112,6 +112,7 @@ def main():
     ap.add_argument("--sizes", default="10,50", help="file sizes in MB, comma separated")
     ap.add_argument("--runs", type=int, default=3)
     ap.add_argument("--only", help="run only these workloads, comma separated")
+    ap.add_argument("--no-nvi", action="store_true", help="leave nvi out (it takes minutes at 50 MB)")
     opts = ap.parse_args()
     opts.kovra = os.path.abspath(opts.kovra)
     sizes = [int(s) for s in opts.sizes.split(",")]
@@ -141,7 +142,7 @@ def main():
                 script = WORKLOADS[wl].format(out=out)
                 copy = cat if wl == "load-quit" else cp
                 rows, digests = [], {}
-                for name, argv in editors(opts.kovra):
+                for name, argv in editors(opts.kovra, not opts.no_nvi):
                     t, rss, rc, err = best(opts.runs, argv(work), script, tmp, prepare)
                     digests[name] = digest(out)
                     status = "ok" if rc == 0 else f"rc={rc} {err.strip()[:60]}"

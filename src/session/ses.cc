@@ -10,6 +10,7 @@
 //                                           when blkcache records are exceeded
 // A locked block is never evicted, so the cache may hold more than blkcache
 // records while more than that many are locked.
+#include <bit>
 #include <cassert>
 #include <memory>
 #include <vector>
@@ -44,6 +45,32 @@ long ncached = 0;                   // records on the list
 std::vector<uint16_t> alloccnt;     // references to each block; its size is nblocks
 unsigned nfree = 0;                 // blocks 1 .. nblocks-1 whose count is 0
 unsigned freehint = 1;              // no block below this number is free
+std::vector<uint64_t> freemask;     // bit n set: block n is in the table and free
+
+void markfree(std::size_t n, bool isfree) {
+    if (freemask.size() <= n / 64)
+        freemask.resize(n / 64 + 1, 0);
+    if (isfree)
+        freemask[n / 64] |= uint64_t{1} << (n % 64);
+    else
+        freemask[n / 64] &= ~(uint64_t{1} << (n % 64));
+}
+
+// The lowest free block at or above from, or the table's size when none is:
+// a word of the mask at a time, so that finding the one free block far up a
+// large session file costs little.
+std::size_t findfree(std::size_t from, std::size_t size) {
+    for (std::size_t w = from / 64; w < freemask.size(); ++w) {
+        uint64_t bits = freemask[w];
+        if (w == from / 64)
+            bits &= ~uint64_t{0} << (from % 64);
+        if (bits) {
+            const std::size_t n = w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+            return n < size ? n : size;
+        }
+    }
+    return size;
+}
 
 void unlink(CacheBlock *rec) {
     (rec->older ? rec->older->newer : oldest) = rec->newer;
@@ -173,6 +200,7 @@ void forget() {
     ncached = 0;
     hashed.clear();
     alloccnt.clear();
+    freemask.clear();
     nfree = 0;
     freehint = 1;
     lowreset();
@@ -185,6 +213,8 @@ void grow(unsigned n) {
     const std::size_t size = std::min<std::size_t>(MAXBLOCK + 1, n + step - n % step);
     alloccnt.resize(size, 0);
     nfree += static_cast<unsigned>(size - old);
+    for (std::size_t i = std::max<std::size_t>(old, 1); i < size; ++i)
+        markfree(i, true);
 }
 
 } // namespace
@@ -202,6 +232,7 @@ void sesopen(bool force) {
     o_num(og::blksize) = bsize;
     o_num(og::blkfill) = bsize * 9 / 10;
     alloccnt.assign(1, 1);
+    freemask.clear();
     nfree = 0;
     freehint = 1;
     state = State::open;
@@ -290,19 +321,17 @@ BlockNo sesalloc(BlockNo n, BlockType type) {
     if (n != 0) {
         if (n >= alloccnt.size())
             grow(n);
-        if (alloccnt[n] == 0)
+        if (alloccnt[n] == 0) {
             --nfree;
+            markfree(n, false);
+        }
         ++alloccnt[n];
         return n;
     }
-    std::size_t m = freehint;
-    if (nfree > 0)
-        while (m < alloccnt.size() && alloccnt[m] != 0)
-            ++m;
-    else
-        m = alloccnt.size();
+    const std::size_t m = nfree > 0 ? findfree(freehint, alloccnt.size()) : alloccnt.size();
     if (m < alloccnt.size()) {
         alloccnt[m] = 1;
+        markfree(m, false);
         --nfree;
         freehint = static_cast<unsigned>(m + 1);
         zeroed(static_cast<BlockNo>(m), type, true);
@@ -319,6 +348,7 @@ BlockNo sesalloc(BlockNo n, BlockType type) {
     blkzero(static_cast<unsigned>(old), static_cast<unsigned>(alloccnt.size() - old));
     o_num(og::blkwrite) += static_cast<long>(alloccnt.size() - old);
     alloccnt[m] = 1;
+    markfree(m, false);
     --nfree;
     freehint = static_cast<unsigned>(m + 1);
     zeroed(static_cast<BlockNo>(m), type, false);
@@ -329,6 +359,7 @@ void sesfree(BlockNo n) {
     assert(n != 0 && n < alloccnt.size() && alloccnt[n] > 0);
     if (--alloccnt[n] == 0) {
         ++nfree;
+        markfree(n, true);
         if (n < freehint)
             freehint = n;
     }

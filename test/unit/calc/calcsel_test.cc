@@ -21,6 +21,8 @@ void opensession() {
     static const bool opened = [] {
         const auto dir = std::filesystem::temp_directory_path() /
                          ("kovra-calc-" + std::to_string(getpid()));
+        // An earlier run with the same pid may have left its session behind.
+        std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         optglobinit();
         o_settext(og::session, (dir / "KVRCALC.SES").string());

@@ -60,7 +60,11 @@ const GuiDriver script = {.name = "script", .description = "ex-only fake", .exmo
 void opensession() {
     static const bool opened = [] {
         optglobinit();
-        o_settext(og::session, ::testing::TempDir() + "KVRMSG" + std::to_string(getpid()) + ".SES");
+        // A death test or an earlier run with the same pid may have left the
+        // file behind (its fatal end keeps the session): start afresh.
+        const std::string name = ::testing::TempDir() + "KVRMSG" + std::to_string(getpid()) + ".SES";
+        std::remove(name.c_str());
+        o_settext(og::session, name);
         o_num(og::tempsession) = 1;
         bufinit();
         return std::atexit(sesclose) == 0;
