@@ -23,6 +23,7 @@ import hashlib
 import os
 import random
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -89,10 +90,11 @@ def run(argv, script, cwd, limit):
         argv = [TIME, "-f", "%M", "-o", rssfile] + argv
     start = time.perf_counter()
     p = subprocess.Popen(argv, stdin=subprocess.PIPE, cwd=cwd, stdout=subprocess.DEVNULL,
-                         stderr=subprocess.PIPE)
+                         stderr=subprocess.PIPE, start_new_session=True)
     p.stdin.write(script.encode())
     p.stdin.close()
-    timer = threading.Timer(limit, p.kill)
+    # time(1) and the editor under it: stop them both.
+    timer = threading.Timer(limit, lambda: os.killpg(p.pid, signal.SIGKILL))
     timer.start()
     err = p.stderr.read()
     _, status, usage = os.wait4(p.pid, 0)
