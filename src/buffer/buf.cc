@@ -1,5 +1,6 @@
 // The buffer registry: creating, naming, finding and freeing buffers, the
 // buffer option table, and the rebuild of buffers from a restarted session.
+#include <charconv>
 #include <cstring>
 #include <string>
 
@@ -266,8 +267,10 @@ Buffer *buffind(std::string_view name) {
     std::string_view num = name;
     if (!num.empty() && num[0] == '#')
         num.remove_prefix(1);
-    if (isnumber(num)) {
-        const long id = std::stol(std::string(num));
+    long id = 0;
+    // A number too large for a long is no buffer's number.
+    if (isnumber(num) &&
+        std::from_chars(num.data(), num.data() + num.size(), id).ec == std::errc{}) {
         for (Buffer *b = kovra_buffers; b; b = b->next)
             if (b_num(b, ob::bufid) == id && !b_bool(b, ob::internal))
                 return b;
@@ -276,18 +279,17 @@ Buffer *buffind(std::string_view name) {
 }
 
 std::optional<std::string> buffilenumber(const char *&cp) {
-    long id = 0;
-    bool digits = false;
-    while (cp[1] >= '0' && cp[1] <= '9') {
-        id = id * 10 + (cp[1] - '0');
-        digits = true;
+    const char *first = cp + 1;
+    while (cp[1] >= '0' && cp[1] <= '9')
         ++cp;
-    }
-    if (!digits) {
+    if (cp + 1 == first) {
         if (const char *prev = o_text(og::previousfile))
             return std::string(prev);
         return std::nullopt;
     }
+    long id = 0;
+    if (std::from_chars(first, cp + 1, id).ec != std::errc{})
+        return std::nullopt; // too large for any buffer
     for (Buffer *b = kovra_buffers; b; b = b->next)
         if (b_num(b, ob::bufid) == id && !b_bool(b, ob::internal))
             return b_text(b, ob::filename) ? std::optional<std::string>(b_text(b, ob::filename))
