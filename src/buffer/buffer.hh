@@ -263,9 +263,10 @@ Buffer *bufload(const char *bufname, const char *filename, bool reload);
 [[nodiscard]] bool bufread(Mark &mark, const char *filename, bool filter = false);
 // A support file along path (a ":" list) loaded into bufname, or nullptr.
 Buffer *bufpath(const char *path, const char *filename, const char *bufname);
-// Writes from..to: to a file, ">>" and a name to append, "!" and a command
-// to filter.
-[[nodiscard]] bool bufwrite(const Mark &from, const Mark &to, const char *filename, bool force);
+// Writes from..to: to a file, or ">>" and a name to append. With filter,
+// the name is a parsed filter argument ("!" and a command) that gets the text.
+[[nodiscard]] bool bufwrite(const Mark &from, const Mark &to, const char *filename, bool force,
+                            bool filter = false);
 // Writes a buffer to its own file.
 [[nodiscard]] bool bufsave(Buffer *buf, bool force, bool always);
 // Frees the buffer if it may go (saving it first with save); true if freed.

@@ -170,11 +170,12 @@ Buffer *bufpath(const char *path, const char *filename, const char *bufname) {
     return bufload(bufname, found->c_str(), true);
 }
 
-bool bufwrite(const Mark &from, const Mark &to, const char *filename, bool force) {
+// As in bufread, only a parsed filter argument runs a program: a buffer's
+// own file name that begins with "!" is written as a file.
+bool bufwrite(const Mark &from, const Mark &to, const char *filename, bool force, bool filter) {
     Buffer *buf = from.buffer;
     std::string_view name = filename ? filename : "";
-    const bool append = name.starts_with(">>");
-    const bool filter = !append && name.starts_with('!');
+    const bool append = !filter && name.starts_with(">>");
     if (append) {
         name.remove_prefix(2);
         while (!name.empty() && (name.front() == ' ' || name.front() == '\t'))

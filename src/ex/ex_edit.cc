@@ -406,7 +406,7 @@ CommandResult ex_write(ExCommand &xinf) {
         if (!own || plain != own)
             optprevfile(plain.c_str(), 1);
     }
-    if (!bufwrite(*xinf.rangestart, *xinf.rangeend, target.c_str(), xinf.forced))
+    if (!bufwrite(*xinf.rangestart, *xinf.rangeend, target.c_str(), xinf.forced, filter))
         return CMD_ERROR;
     return CMD_DONE;
 }

@@ -195,7 +195,8 @@ TEST(BufIo, EmptyFileInEveryWriteMode) {
     EXPECT_EQ(fs::file_size(old), 0u);
     ASSERT_TRUE(bufwrite(at(buf, 0), at(buf, 0), (">>" + app.string()).c_str(), false));
     EXPECT_EQ(bt::readfile(app), "keep\n");
-    ASSERT_TRUE(bufwrite(at(buf, 0), at(buf, 0), ("!cat >" + viafilter.string()).c_str(), false));
+    ASSERT_TRUE(bufwrite(at(buf, 0), at(buf, 0), ("!cat >" + viafilter.string()).c_str(), false,
+                         true));
     EXPECT_TRUE(fs::exists(viafilter));
     EXPECT_EQ(fs::file_size(viafilter), 0u);
     for (char mode : {'b', 'd', 'm', 't'}) {
