@@ -54,8 +54,11 @@ void queueappend(char marker, std::string_view text) {
     if (queuebusy)
         return;
     const QueueBusy guard;
+    // A newline inside the text would end its line early; it becomes the
+    // "?" that printing shows for any control byte.
     std::string line(1, marker);
-    line += text;
+    for (const char c : text)
+        line += c == '\n' ? '?' : c;
     line += '\n';
     Buffer *buf = bufalloc(QUEUENAME, 0, true);
     const Mark end{nullptr, buf, b_num(buf, ob::bufchars)};

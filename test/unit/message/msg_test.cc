@@ -278,6 +278,17 @@ TEST_F(Msg, QueueIsAnInternalBuffer) {
     EXPECT_EQ(buffind("Kovra message queue"), queue);
 }
 
+// A newline inside a message (a file name may hold one) must not split its
+// queue line: the rest would be replayed as a message of its own, its first
+// character taken for the marker.
+TEST_F(Msg, QueuedNewlineStaysInItsMessage) {
+    screenwithwindow(5);
+    msg(LEVEL_ERROR, "[s]can't read $1", "x\nyfile");
+    msg(LEVEL_INFO, "[s]$1", "\n");
+    msgflush();
+    EXPECT_EQ(shown, (std::vector<std::string>{"win error can't read x?yfile", "win info ?"}));
+}
+
 TEST_F(Msg, QueueReplayedWithoutInterface) {
     screenwithwindow(5);
     msg(LEVEL_INFO, "info");
