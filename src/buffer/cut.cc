@@ -180,6 +180,10 @@ void yankrect(Buffer *cb, Mark &from, Mark &to, bool del) {
         Mark r = markat(buf, move(win, m, 0, right, false));
         if (bufchar(buf, r.offset) != '\n')
             ++r.offset;
+        // The line above is found before this line's piece goes: the
+        // deletion shifts everything after it, m included.
+        const long prev = move(win, m, -1, LARGECOL, true);
+        const long next = prev == m.offset ? from.offset : prev;
         const Mark ins = markat(cb, at);
         bufreplace(ins, ins, "\n", 1);
         if (l.offset < r.offset) {
@@ -187,8 +191,7 @@ void yankrect(Buffer *cb, Mark &from, Mark &to, bool del) {
             if (del)
                 bufreplace(l, r, nullptr, 0);
         }
-        const long prev = move(win, m, -1, LARGECOL, true);
-        m.offset = prev == m.offset ? from.offset : prev;
+        m.offset = next;
     }
 }
 

@@ -67,4 +67,26 @@ TEST(Cut, DeleteAndReport) {
     buffree(buf);
 }
 
+bool columns1to2(char *type, long *left, long *right) {
+    *type = 'r';
+    *left = 1;
+    *right = 2;
+    return true;
+}
+
+// A rectangle cut out of three lines: each line loses its own piece only,
+// and the cut buffer gets the pieces top-down.
+TEST(Cut, RectangleYankAndDelete) {
+    Buffer *buf = bt::userbuf("abcd\nefgh\nijkl\nmnop\n");
+    bufhooks.selection = columns1to2;
+    for (bool del : {false, true}) {
+        Mark from = at(buf, 1), to = at(buf, 15);
+        cutyank('r', from, to, 'r', del);
+        EXPECT_EQ(cuttext('r'), "bc\nfg\njk\n");
+    }
+    EXPECT_EQ(bt::text(buf), "ad\neh\nil\nmnop\n");
+    bufhooks.selection = nullptr;
+    buffree(buf);
+}
+
 } // namespace
