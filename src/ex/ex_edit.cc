@@ -433,7 +433,7 @@ CommandResult ex_z(ExCommand &xinf) {
             else if (std::strchr("+-.=^", c))
                 kind = c;
             else if (c >= '0' && c <= '9') {
-                n = n * 10 + (c - '0');
+                n = exnumstep(n, c);
                 sizegiven = true;
             } else {
                 msg(LEVEL_ERROR, "bad argument to :z");

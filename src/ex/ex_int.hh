@@ -8,6 +8,13 @@
 
 struct EditState;
 
+// Larger than any line number or count: where typed numbers saturate.
+inline constexpr long EXBIGNUMBER = 1'000'000'000'000L;
+// One more decimal digit of a number that saturates at EXBIGNUMBER.
+constexpr long exnumstep(long n, char digit) {
+    return n >= EXBIGNUMBER / 10 ? EXBIGNUMBER : n * 10 + (digit - '0');
+}
+
 // The text a command is parsed from: a copy of buffer text or a string.
 struct ExSource {
     std::string_view text;  // the ex text
@@ -23,6 +30,14 @@ struct ExSource {
     void skipwhite() {
         while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t'))
             ++pos;
+    }
+    // A run of decimal digits; a huge number stops growing at EXBIGNUMBER
+    // instead of overflowing.
+    long number() {
+        long n = 0;
+        while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9')
+            n = exnumstep(n, text[pos++]);
+        return n;
     }
 };
 

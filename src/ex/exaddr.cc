@@ -1,4 +1,5 @@
 // ex line addresses.
+#include <algorithm>
 #include <cstring>
 
 #include "ex/ex_int.hh"
@@ -23,9 +24,7 @@ bool exaddress(ExSource &src, ExCommand &xinf) {
     } else if (c == '.') {
         ++src.pos;
     } else if (isdigitc(c)) {
-        long n = 0;
-        while (isdigitc(src.peek()))
-            n = n * 10 + (src.get() - '0');
+        const long n = src.number();
         if (n > last) {
             msg(LEVEL_ERROR, "bad line number");
             return false;
@@ -78,10 +77,7 @@ bool exaddress(ExSource &src, ExCommand &xinf) {
     while (src.peek() == '+' || src.peek() == '-' || isdigitc(src.peek())) {
         delta = true;
         if (isdigitc(src.peek())) {
-            long n = 0;
-            while (isdigitc(src.peek()))
-                n = n * 10 + (src.get() - '0');
-            line += n;
+            line += src.number();
         } else {
             const int sign = src.get();
             long run = 1;
@@ -89,14 +85,11 @@ bool exaddress(ExSource &src, ExCommand &xinf) {
                 ++src.pos;
                 ++run;
             }
-            if (run == 1 && isdigitc(src.peek())) {
-                long n = 0;
-                while (isdigitc(src.peek()))
-                    n = n * 10 + (src.get() - '0');
-                run = n;
-            }
+            if (run == 1 && isdigitc(src.peek()))
+                run = src.number();
             line += sign == '+' ? run : -run;
         }
+        line = std::clamp(line, -EXBIGNUMBER, EXBIGNUMBER); // any number of huge deltas
         src.skipwhite();
     }
     if (delta && (line < 1 || line > last)) {

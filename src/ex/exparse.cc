@@ -332,9 +332,7 @@ void printflags(ExSource &src, ExCommand &xinf) {
         style = (style == 2 || style == 4) ? 4 : 3;
     if ((src.peek() == '+' || src.peek() == '-') && isdigitc(src.peek(1))) {
         const bool neg = src.get() == '-';
-        long n = 0;
-        while (isdigitc(src.peek()))
-            n = n * 10 + (src.get() - '0');
+        const long n = src.number();
         xinf.printoffset = neg ? -n : n;
     }
     xinf.printstyle = style;
@@ -392,10 +390,12 @@ void defaultrange(ExCommand &xinf, uint32_t flags) {
     }
     if (xinf.addrgiven < 2 && (flags & CF_DFLTWO) && !(flags & CF_DFLALL))
         xinf.lastline = xinf.firstline + 1;
-    if (xinf.linecount > 0)
-        xinf.lastline = xinf.firstline + xinf.linecount - 1;
-    xinf.rangestart = markalloc(buf, exlinestart(buf, xinf.firstline));
     const long last = b_num(buf, ob::buflines);
+    // a count running past the end stops at the last line, so handlers that
+    // step through the lines do not walk on past it
+    if (xinf.linecount > 0)
+        xinf.lastline = std::min(xinf.firstline + xinf.linecount - 1, std::max(last, xinf.firstline));
+    xinf.rangestart = markalloc(buf, exlinestart(buf, xinf.firstline));
     xinf.rangeend = markalloc(buf, xinf.lastline >= last ? b_num(buf, ob::bufchars)
                                                          : exlinestart(buf, xinf.lastline + 1));
 }
@@ -466,7 +466,7 @@ CommandResult exparse(Window *win, ExSource &src, ExCommand &xinf) {
         std::size_t i = 0;
         long id = 0;
         while (isdigitc(src.peek(i)))
-            id = id * 10 + (src.peek(i++) - '0');
+            id = exnumstep(id, static_cast<char>(src.peek(i++)));
         if (src.peek(i) == ':' && id > 0) {
             Window *w = windows;
             while (w && o_winnum(w, ow::windowid) != id)
@@ -733,10 +733,7 @@ CommandResult exparse(Window *win, ExSource &src, ExCommand &xinf) {
     }
     // step 18: count
     if ((flags & CF_COUNT) && isdigitc(src.peek())) {
-        long n = 0;
-        while (isdigitc(src.peek()))
-            n = n * 10 + (src.get() - '0');
-        xinf.linecount = n;
+        xinf.linecount = src.number();
         src.skipwhite();
     }
     // step 19: +command
