@@ -361,7 +361,9 @@ const Mark *cutput(char name, Window *win, const Mark &at, bool after, bool endc
     }
     case 'r': {
         const long col = after ? mark2col(win, at, true) + 1 : mark2col(win, at, false);
-        const bool cmd = after;
+        // Insertion points may be a line's end (its newline): in command
+        // state a put after the last character would land before it.
+        const bool cmd = false;
         long ins = move(win, at, 0, col, cmd);
         long from = 0;
         while (from < cblen && ins < b_num(dst, ob::bufchars)) {

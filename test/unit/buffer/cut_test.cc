@@ -89,4 +89,33 @@ TEST(Cut, RectangleYankAndDelete) {
     buffree(buf);
 }
 
+// Putting a rectangle: before the cursor's column, after it (also past a
+// line's last character), and into a buffer that ends first.
+TEST(Cut, RectanglePut) {
+    Buffer *src = bt::userbuf("abcd\nefgh\n");
+    bufhooks.selection = columns1to2;
+    Mark from = at(src, 1), to = at(src, 10);
+    cutyank('r', from, to, 'r', false);
+    bufhooks.selection = nullptr;
+    ASSERT_EQ(cuttext('r'), "bc\nfg\n");
+    struct Case {
+        const char *text;
+        long at;
+        bool after;
+        const char *want;
+    } cases[] = {
+        {"xy\nzw\n", 1, false, "xbcy\nzfgw\n"},
+        {"xy\nzw\n", 1, true, "xybc\nzwfg\n"},
+        {"xy\nz\n", 0, true, "xbcy\nzfg\n"},
+        {"xy\n", 0, false, "bcxy\n"},
+    };
+    for (const Case &c : cases) {
+        Buffer *dst = bt::userbuf(c.text);
+        ASSERT_NE(cutput('r', nullptr, at(dst, c.at), c.after, false, false), nullptr);
+        EXPECT_EQ(bt::text(dst), c.want) << c.text << " at " << c.at << " after " << c.after;
+        buffree(dst);
+    }
+    buffree(src);
+}
+
 } // namespace
