@@ -73,7 +73,11 @@ void osinit(const char *argv0) {
     const struct passwd *pw = getpwuid(getuid());
     o_settext(og::home, pw && pw->pw_dir && *pw->pw_dir ? pw->pw_dir : ".");
 
-    // Never "." here: the support files hold ex commands that can run programs.
-    o_settext(og::kovrapath, "~/.kovra:" + dirpath(prefix, "share/kovra") + ":" +
-                                 dirpath(progdir, "lib"));
+    // Never "." here: the support files hold ex commands that can run
+    // programs, so a program that cannot find itself searches home only.
+    if (program.empty())
+        o_settext(og::kovrapath, "~/.kovra");
+    else
+        o_settext(og::kovrapath, "~/.kovra:" + dirpath(prefix, "share/kovra") + ":" +
+                                     dirpath(progdir, "lib"));
 }
