@@ -265,24 +265,24 @@ CommandResult commandlist(ExSource &src, ExCommand &xinf) {
             if (src.atend())
                 return CMD_MORE;
             src.skipwhite();
-            std::size_t end = src.text.find('\n', src.pos);
-            if (end == std::string_view::npos)
-                return CMD_MORE;
+            // the text's last line may lack its newline
+            std::size_t end = std::min(src.text.find('\n', src.pos), src.text.size());
             std::string_view line = src.text.substr(src.pos, end - src.pos);
-            src.pos = end + 1;
+            src.pos = end;
             if (!line.empty() && line.front() == '}') {
                 if (--depth == 0)
-                    break;
+                    break; // the terminating newline is left for the caller
             } else if (!line.empty() && line.back() == '{') {
                 ++depth;
             }
+            if (!src.atend())
+                ++src.pos;
             if (line.empty())
                 continue;
             out.append(line);
             out += '\n';
         }
         xinf.text = out;
-        --src.pos; // leave the terminating newline for the caller
         return CMD_DONE;
     }
     while (!src.atend() && src.peek() != '\n') {
