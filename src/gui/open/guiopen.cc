@@ -4,6 +4,7 @@
 #include "buffer/buffer.hh"
 #include "ex/ex.hh"
 #include "gui/gui.hh"
+#include "message/message.hh"
 #include "options/options.hh"
 #include "vi/vi.hh"
 #include "window/window.hh"
@@ -91,7 +92,9 @@ void scriptloop() {
         (void)eventfocus(current);
     Mark *top = markalloc(buf, 0);
     Mark *bottom = markalloc(buf, b_num(buf, ob::bufchars));
-    (void)experform(windefault, top, bottom);
+    // nothing more will come: say so rather than drop the command silently
+    if (experform(windefault, top, bottom) == CMD_MORE)
+        msg(LEVEL_ERROR, "incomplete command at the end of the script");
     markfree(top);
     markfree(bottom);
     // Scripts run silently: errors were printed as they came, and what the
