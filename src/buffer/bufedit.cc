@@ -200,10 +200,13 @@ long bufundo(const Mark &cursor, long n) {
     b_num(buf, ob::bufchars) = ver->chars;
     changed(buf, ver->cursor);
 
+    // The recorded cursor may lie past the shorter of the two texts (it
+    // belongs to the version, or to the step that restored it); the change
+    // is placed inside both, so that no mark is left past the end.
     const long d = ver->chars - oldchars;
-    const Mark at = markat(buf, ver->cursor);
+    const Mark at = markat(buf, std::min(ver->cursor, std::min(oldchars, ver->chars)));
     if (d < 0)
-        markadjust(at, markat(buf, ver->cursor - d), d);
+        markadjust(at, markat(buf, at.offset - d), d);
     else if (d > 0)
         markadjust(at, at, d);
 

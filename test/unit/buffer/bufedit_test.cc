@@ -195,4 +195,27 @@ TEST(UndoCases, VersionsShareText) {
     buffree(buf);
 }
 
+// A redo back to a short text whose recorded cursor lay far beyond it
+// (taken from the long version it undid) leaves no mark past the end.
+TEST(UndoCases, RedoLeavesNoMarkPastTheEnd) {
+    std::string tenlines;
+    for (int i = 0; i < 10; ++i)
+        tenlines += "012345678\n";
+    Buffer *buf = bt::userbuf(tenlines);
+    b_num(buf, ob::undolevels) = 5;
+    Mark *elsewhere = markalloc(buf, 50); // say another window's cursor
+    ++eventcounter;
+    bufwilldo(at(buf, 90), true);
+    bufreplace(at(buf, 10), at(buf, 100), nullptr, 0);
+    ++eventcounter;
+    ASSERT_GE(bufundo(at(buf, 9), 1), 0);
+    elsewhere->offset = 50;
+    ++eventcounter;
+    ASSERT_GE(bufundo(at(buf, 50), -1), 0);
+    EXPECT_EQ(b_num(buf, ob::bufchars), 10);
+    EXPECT_LE(elsewhere->offset, 10);
+    markfree(elsewhere);
+    buffree(buf);
+}
+
 } // namespace
