@@ -377,6 +377,56 @@ int matchname(std::string_view typed, std::size_t &len) {
     return cand;
 }
 
+// A window prefix, digits and ":": the record moves to that window and its
+// cursor. Digits without the ":" are left alone.
+bool windowprefix(ExSource &src, ExCommand &xinf) {
+    std::size_t i = 0;
+    long id = 0;
+    while (isdigitc(src.peek(i)))
+        id = exnumstep(id, static_cast<char>(src.peek(i++)));
+    if (i == 0 || src.peek(i) != ':' || id <= 0)
+        return true;
+    Window *w = windows;
+    while (w && o_winnum(w, ow::windowid) != id)
+        w = w->next;
+    if (!w) {
+        msg(LEVEL_ERROR, "bad window");
+        return false;
+    }
+    src.pos += i + 1;
+    xinf.win = w;
+    xinf.position = Mark{nullptr, w->cursor->buffer, w->cursor->offset};
+    src.skipwhite();
+    return true;
+}
+
+// A buffer prefix, "(" name ")": the record moves to that buffer at its
+// remembered cursor.
+bool bufferprefix(ExSource &src, ExCommand &xinf) {
+    if (src.peek() != '(')
+        return true;
+    ++src.pos;
+    std::string name;
+    while (!src.atend() && src.peek() != ')' && src.peek() != '\n' && src.peek() != '|') {
+        if (name.size() < 99)
+            name += static_cast<char>(src.peek());
+        ++src.pos;
+    }
+    if (src.peek() == ')')
+        ++src.pos;
+    Buffer *buf = buffind(name);
+    if (!buf) {
+        msg(LEVEL_ERROR, "[S]no buffer named $1", name);
+        return false;
+    }
+    long off = buf->undocursor;
+    if (off >= b_num(buf, ob::bufchars))
+        off = 0;
+    xinf.position = Mark{nullptr, buf, off};
+    src.skipwhite();
+    return true;
+}
+
 // The default range and the range marks (for CF_LINE and CF_RANGE).
 void defaultrange(ExCommand &xinf, uint32_t flags) {
     Buffer *buf = xinf.position.buffer;
@@ -462,48 +512,15 @@ CommandResult exparse(Window *win, ExSource &src, ExCommand &xinf) {
     }
 
     // step 5: window prefix
-    if (win && isdigitc(src.peek())) {
-        std::size_t i = 0;
-        long id = 0;
-        while (isdigitc(src.peek(i)))
-            id = exnumstep(id, static_cast<char>(src.peek(i++)));
-        if (src.peek(i) == ':' && id > 0) {
-            Window *w = windows;
-            while (w && o_winnum(w, ow::windowid) != id)
-                w = w->next;
-            if (!w) {
-                msg(LEVEL_ERROR, "bad window");
-                return CMD_ERROR;
-            }
-            src.pos += i + 1;
-            xinf.win = win = w;
-            xinf.position = Mark{nullptr, w->cursor->buffer, w->cursor->offset};
-            src.skipwhite();
-        }
+    if (win) {
+        if (!windowprefix(src, xinf))
+            return CMD_ERROR;
+        win = xinf.win;
     }
 
     // step 6: buffer prefix
-    if ((!win || !win->seltop) && src.peek() == '(') {
-        ++src.pos;
-        std::string name;
-        while (!src.atend() && src.peek() != ')' && src.peek() != '\n' && src.peek() != '|') {
-            if (name.size() < 99)
-                name += static_cast<char>(src.peek());
-            ++src.pos;
-        }
-        if (src.peek() == ')')
-            ++src.pos;
-        Buffer *buf = buffind(name);
-        if (!buf) {
-            msg(LEVEL_ERROR, "[S]no buffer named $1", name);
-            return CMD_ERROR;
-        }
-        long off = buf->undocursor;
-        if (off >= b_num(buf, ob::bufchars))
-            off = 0;
-        xinf.position = Mark{nullptr, buf, off};
-        src.skipwhite();
-    }
+    if ((!win || !win->seltop) && !bufferprefix(src, xinf))
+        return CMD_ERROR;
 
     // step 7: addresses
     bool fromselection = false;
@@ -688,9 +705,15 @@ CommandResult exparse(Window *win, ExSource &src, ExCommand &xinf) {
             return CMD_ERROR;
         }
         const Mark savedpos = xinf.position;
+        Window *const savedwin = xinf.win;
         const long savedfirst = xinf.firstline, savedlast = xinf.lastline;
         const int savedgiven = xinf.addrgiven;
         xinf.addrgiven = 0;
+        // the destination may lie in another window's or buffer's text
+        if ((win && !windowprefix(src, xinf)) || !bufferprefix(src, xinf))
+            return CMD_ERROR;
+        xinf.win = savedwin;
+        xinf.lastline = markline(xinf.position);
         if (!exaddress(src, xinf))
             return CMD_ERROR;
         Buffer *dbuf = xinf.position.buffer;
