@@ -255,8 +255,9 @@ Buffer *bufalloc(const char *name, BlockNo headblk, bool internal) {
 Buffer *buffind(std::string_view name) {
     if (Buffer *b = findexact(name))
         return b;
-    if (name.size() == 2 && name[0] == '"')
-        return cutknown(name[1]) ? cutbuffer(name[1], false) : nullptr;
+    if (name.size() == 2 && name[0] == '"' && cutknown(name[1]))
+        if (Buffer *cb = cutbuffer(name[1], false))
+            return cb;
     if (name.size() > 1 && name[0] == '"') {
         const std::string_view want = name.substr(1);
         for (Buffer *b = kovra_buffers; b; b = b->next)
