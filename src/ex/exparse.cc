@@ -166,7 +166,7 @@ bool filewords(ExSource &src, ExCommand &xinf, uint32_t flags) {
             }
             if (c == '\\') {
                 const int n = src.peek();
-                if (n < 0) {
+                if (n < 0 || n == '\n') {
                     msg(LEVEL_ERROR, "oops");
                     return false;
                 }

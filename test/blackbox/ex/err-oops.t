@@ -1,4 +1,5 @@
-# a backslash as the last character of a file name
+# a backslash as the last character of a file name, at the end of the text
+# or before the newline
 args: -s f
 --- in/f
 <<< five.txt
@@ -11,3 +12,8 @@ one
 oops
 --- status
 1
+--- check
+# the same at the end of a line that goes on: no file "x\" is written
+printf '1p\nw x\\\n' | "@KOVRA@" -s f 2>err >/dev/null || :
+grep -qx oops err
+test ! -e 'x\'
