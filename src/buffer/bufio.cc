@@ -120,7 +120,7 @@ Buffer *bufload(const char *bufname, const char *filename, bool reload) {
 // the filter commands' own argument (bufwrite's "!", read's "!") runs a program.
 bool bufread(Mark &mark, const char *filename, bool filter) {
     Buffer *buf = mark.buffer;
-    const bool announce = b_num(buf, ob::bufchars) == 0 &&
+    const bool announce = b_num(buf, ob::bufchars) == 0 && filename[0] != '!' &&
                           (o_num(og::verbose) != 0 || !b_bool(buf, ob::internal));
     if (!ioopen(filename, 'r', false, false, b_letter(buf, ob::readeol),
                 filter ? IoBang::filter : IoBang::file))

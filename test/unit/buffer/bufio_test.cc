@@ -226,6 +226,19 @@ TEST(BufIo, NamesNeverRunCommands) {
     buffree(nb);
 }
 
+// A filter's output read into an empty buffer is reported by its line count,
+// not announced as a file.
+TEST(BufIo, FilterReadIsNotAnnouncedAsAFile) {
+    Buffer *buf = bt::userbuf("");
+    bt::Messages m;
+    Mark start = at(buf, 0);
+    ASSERT_TRUE(bufread(start, "!echo hi", true));
+    EXPECT_EQ(bt::text(buf), "hi\n");
+    EXPECT_FALSE(m.has("reading")) << m.text();
+    EXPECT_TRUE(m.has("read 1 lines")) << m.text();
+    buffree(buf);
+}
+
 // A write that fails half-way leaves the user's file as it was.
 [[noreturn]] void failingwrite(const std::string &name) {
     signal(SIGXFSZ, SIG_IGN);
