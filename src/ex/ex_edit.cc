@@ -313,10 +313,19 @@ CommandResult ex_read(ExCommand &xinf) {
         return CMD_ERROR;
     }
     Buffer *buf = xinf.rangeend->buffer;
-    Mark *at = newmark(buf, xinf.rangeend->offset);
+    const long from = xinf.rangeend->offset;
+    Mark *at = newmark(buf, from);
     if (!bufread(*at, name.c_str(), filter)) {
         markfree(at);
         return CMD_ERROR;
+    }
+    // text whose last line lacks its newline gets one, so that it does not
+    // run into the line after it
+    if (at->offset > from &&
+        buftext(Mark{nullptr, buf, at->offset - 1}, Mark{nullptr, buf, at->offset}) != "\n") {
+        const Mark end{nullptr, buf, at->offset};
+        bufreplace(end, end, "\n", 1);
+        at->offset = end.offset + 1;
     }
     if (!(xinf.win && xinf.win->state && (xinf.win->state->flags & ST_1LINE)) && at->offset > 0)
         at->offset = linestartof(buf, at->offset - 1);
