@@ -253,7 +253,13 @@ bool bufwrite(const Mark &from, const Mark &to, const char *filename, bool force
     if (whole && !append && !filter) {
         if (!b_text(buf, ob::filename)) {
             b_settext(buf, ob::filename, name);
-            buftitle(buf, name);
+            // Names stay unique: a buffer that holds this file already keeps
+            // the name (two of one name would merge at a restart).
+            bool taken = false;
+            for (const Buffer *b = kovra_buffers; b; b = b->next)
+                taken |= b != buf && name == b_name(b);
+            if (!taken)
+                buftitle(buf, name);
         }
         b_num(buf, ob::modified) = 0;
         b_num(buf, ob::newfile) = 0;
