@@ -573,6 +573,7 @@ CommandResult exparse(Window *win, ExSource &src, ExCommand &xinf) {
 
     // step 8: the command name
     int index;
+    bool noname = false;   // no name typed: the command ends at its "|"
     std::string aliasname; // an alias name selects the alias entry
     if (const std::size_t alen = exaliaslength(src.text.substr(src.pos), aliasname)) {
         index = static_cast<int>(cmdnames.size()) - 1;
@@ -585,6 +586,7 @@ CommandResult exparse(Window *win, ExSource &src, ExCommand &xinf) {
         while (run < typed.size() && isalnumc(static_cast<unsigned char>(typed[run])))
             ++run;
         if (atterm(src)) {
+            noname = true;
             const bool other = win && win->cursor && xinf.position.buffer != win->cursor->buffer;
             index = -1;
             for (std::size_t i = 0; i < cmdnames.size(); ++i)
@@ -777,7 +779,7 @@ CommandResult exparse(Window *win, ExSource &src, ExCommand &xinf) {
             return CMD_ERROR;
     }
     // step 22
-    if (flags & CF_CMDS) {
+    if ((flags & CF_CMDS) && !noname) {
         if (xinf.ident == EX_BANG) {
             std::string cmd;
             if (!shellcommand(src, xinf, cmd))
