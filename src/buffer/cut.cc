@@ -26,10 +26,30 @@ int width(int c, long col, long tabstop) {
     return 1;
 }
 
+// Lines are walked with one scan each, not a lookup per character: a
+// line can be megabytes long.
 long linestart(Buffer *buf, long offset) {
     offset = std::clamp(offset, 0L, b_num(buf, ob::bufchars));
-    while (offset > 0 && bufchar(buf, offset - 1) != '\n')
-        --offset;
+    if (offset == 0)
+        return 0;
+    const Mark before = markat(buf, offset - 1);
+    Scan scan(&before);
+    for (const char *p = scan.get(); p && *p != '\n'; p = scan.prev())
+        if (--offset == 0)
+            break;
+    return offset;
+}
+
+// The offset of the newline that ends the line holding offset, or the
+// buffer's length.
+long lineend(Buffer *buf, long offset) {
+    const long len = b_num(buf, ob::bufchars);
+    if (offset >= len)
+        return len;
+    const Mark here = markat(buf, offset);
+    Scan scan(&here);
+    for (const char *p = scan.get(); p && *p != '\n'; p = scan.next())
+        ++offset;
     return offset;
 }
 
@@ -40,9 +60,7 @@ long normalmove(const Mark &from, long delta, long wantcol, bool cmd) {
         return 0;
     long start = linestart(buf, from.offset);
     for (; delta > 0; --delta) {
-        long o = start;
-        while (o < len && bufchar(buf, o) != '\n')
-            ++o;
+        const long o = lineend(buf, start);
         if (o + 1 >= len)
             break;
         start = o + 1;
@@ -51,11 +69,15 @@ long normalmove(const Mark &from, long delta, long wantcol, bool cmd) {
         start = linestart(buf, start - 1);
     const long ts = std::max(b_num(buf, ob::tabstop), 1L);
     long pos = start, col = 0;
-    for (int c; pos < len && (c = bufchar(buf, pos)) != '\n'; ++pos) {
-        const int w = width(c, col, ts);
-        if (col + w > wantcol)
-            break;
-        col += w;
+    if (pos < len) {
+        const Mark first = markat(buf, pos);
+        Scan scan(&first);
+        for (const char *p = scan.get(); p && *p != '\n'; p = scan.next(), ++pos) {
+            const int w = width(static_cast<unsigned char>(*p), col, ts);
+            if (col + w > wantcol)
+                break;
+            col += w;
+        }
     }
     if (cmd && pos > start && (pos >= len || bufchar(buf, pos) == '\n'))
         --pos;
@@ -367,9 +389,7 @@ const Mark *cutput(char name, Window *win, const Mark &at, bool after, bool endc
         long ins = move(win, at, 0, col, cmd);
         long from = 0;
         while (from < cblen && ins < b_num(dst, ob::bufchars)) {
-            long nl = from;
-            while (nl < cblen && bufchar(cb, nl) != '\n')
-                ++nl;
+            const long nl = lineend(cb, from);
             if (nl > from)
                 bufpaste(markat(dst, ins), markat(cb, from), markat(cb, nl));
             from = nl + 1;
