@@ -786,13 +786,9 @@ CommandResult exparse(Window *win, ExSource &src, ExCommand &xinf) {
                 return CMD_ERROR;
             xinf.text = cmd;
         } else {
-            const CommandResult r = commandlist(src, xinf);
-            if (r == CMD_MORE) {
-                if (src.frombuffer) {
-                    src.pos = cmdstart;
-                    return CMD_MORE;
-                }
-                // a string: use what was collected
+            if (commandlist(src, xinf) == CMD_MORE) {
+                src.pos = cmdstart;
+                return CMD_MORE;
             }
             if (xinf.text && xinf.text->empty())
                 xinf.text.reset();

@@ -193,7 +193,10 @@ CommandResult exstring(Window *win, std::string_view text) {
     ExSource src{.text = text, .pos = 0};
     while (!src.atend()) {
         ExCommand xinf;
-        if (exparse(win, src, xinf) != CMD_DONE)
+        const CommandResult r = exparse(win, src, xinf);
+        if (r == CMD_MORE) // nothing more will come: say so rather than fail silently
+            msg(LEVEL_ERROR, "incomplete command");
+        if (r != CMD_DONE)
             return CMD_ERROR;
         if (exexecute(xinf) != CMD_DONE)
             return CMD_ERROR;
