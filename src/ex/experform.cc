@@ -229,8 +229,10 @@ long exprintlines(Window *win, const Mark *mark, long count, int style) {
         lastprinted = start.offset;
         out.clear();
         if (number) {
-            std::string n = std::to_string(line % 1000000);
-            out.append(6 - std::min<std::size_t>(6, n.size()), ' ');
+            std::string n = std::to_string(line);
+            if (n.size() > 6)
+                n.erase(0, n.size() - 6); // the last 6 digits, zeros kept
+            out.append(6 - n.size(), ' ');
             out += n;
             out += "  ";
         }
