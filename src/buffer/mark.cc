@@ -84,12 +84,20 @@ const Mark *wordatcursor(Mark &cursor) {
     Buffer *buf = cursor.buffer;
     if (!iswordchar(bufchar(buf, cursor.offset)))
         return nullptr;
-    long s = cursor.offset;
-    while (s > 0 && iswordchar(bufchar(buf, s - 1)))
-        --s;
-    long e = cursor.offset + 1;
-    while (iswordchar(bufchar(buf, e)))
-        ++e;
+    // One scan each way, not a lookup per character: a word can be huge.
+    long s = cursor.offset, e = cursor.offset + 1;
+    {
+        Scan back(&cursor);
+        for (const char *p = back.prev(); p && iswordchar(static_cast<unsigned char>(*p));
+             p = back.prev())
+            --s;
+    }
+    {
+        Scan ahead(&cursor);
+        for (const char *p = ahead.next(); p && iswordchar(static_cast<unsigned char>(*p));
+             p = ahead.next())
+            ++e;
+    }
     start = Mark{nullptr, buf, s};
     cursor.offset = e;
     return &start;

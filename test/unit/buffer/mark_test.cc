@@ -82,6 +82,14 @@ TEST(Mark, WordAtCursor) {
     Mark first = at(buf, 0);
     ASSERT_NE(wordatcursor(first), nullptr);
     EXPECT_EQ(first.offset, 3);
+    // a word over many text blocks
+    Buffer *big = bt::userbuf("a " + std::string(20000, 'w') + " z\n");
+    Mark inside = at(big, 15000);
+    start = wordatcursor(inside);
+    ASSERT_NE(start, nullptr);
+    EXPECT_EQ(start->offset, 2);
+    EXPECT_EQ(inside.offset, 20002);
+    buffree(big);
 }
 
 TEST(Text, BuilderGrowsBy32) {
