@@ -378,8 +378,10 @@ CommandResult ex_undo(ExCommand &xinf) {
     }
     Mark *cursor = xinf.win->cursor;
     const long r = bufundo(*cursor, xinf.ident == EX_UNDO ? n : -n);
-    if (r < 0)
+    if (r < 0) {
+        msg(LEVEL_ERROR, "[s]nothing to $1", xinf.name);
         return CMD_ERROR;
+    }
     cursor->offset = r;
     return CMD_DONE;
 }
