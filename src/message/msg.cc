@@ -244,6 +244,27 @@ std::vector<std::string> convert(std::string_view types, std::span<const MsgArg>
 
 } // namespace
 
+namespace {
+
+// The terse text with "$1" to "$9" replaced by the arguments and nothing
+// else evaluated.
+std::string substituteonly(std::string_view terse, const std::vector<std::string> &conv) {
+    std::string out;
+    for (std::size_t i = 0; i < terse.size(); ++i) {
+        if (terse[i] == '$' && i + 1 < terse.size() && terse[i + 1] >= '1' && terse[i + 1] <= '9') {
+            const std::size_t n = static_cast<std::size_t>(terse[i + 1] - '1');
+            if (n < conv.size())
+                out += conv[n];
+            ++i;
+        } else {
+            out += terse[i];
+        }
+    }
+    return out;
+}
+
+} // namespace
+
 void msgv(MessageLevel level, std::string_view terse, std::span<const MsgArg> args) {
     choosestreams();
     if (inprogress || (hiding && (level == LEVEL_WARNING || level == LEVEL_ERROR))) {
@@ -272,7 +293,10 @@ void msgv(MessageLevel level, std::string_view terse, std::span<const MsgArg> ar
             auto value = calculate(msglookup(terse), conv, true);
             if (!value)
                 value = calculate(terse, conv, true);
-            text = value ? *value : terse;
+            // A text that cannot be evaluated at all (an argument too long
+            // for the evaluator, say) still names its arguments: "$1" to
+            // "$9" are put in as they are, rather than shown as "$1".
+            text = value ? std::string(*value) : substituteonly(terse, conv);
         }
 
         if (level == LEVEL_WARNING)
