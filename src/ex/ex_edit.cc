@@ -271,6 +271,9 @@ CommandResult ex_move(ExCommand &xinf) {
         cursor = newmark(dest->buffer, linestartof(dest->buffer, d + len - 1));
     if (xinf.ident == EX_MOVE) {
         const Mark from{nullptr, src, s}, to{nullptr, src, e};
+        // the executor started a version only in the destination's buffer
+        if (dest->buffer != src)
+            bufwilldo(from, true);
         bufreplace(from, to, nullptr, 0);
     }
     if (cursor && cursor->buffer == xinf.position.buffer)
