@@ -189,8 +189,8 @@ bool filewords(ExSource &src, ExCommand &xinf, uint32_t flags) {
                     return false;
                 }
                 for (char fc : f) {
-                    if (fc == '\\' || fc == '$' || fc == '(' || fc == '*' || fc == '?' ||
-                        fc == '[')
+                    if (fc == '\\' || fc == '$' || fc == '(' || fc == ')' || fc == '*' ||
+                        fc == '?' || fc == '[')
                         word += '\\';
                     word += fc;
                 }
@@ -204,8 +204,8 @@ bool filewords(ExSource &src, ExCommand &xinf, uint32_t flags) {
                     return false;
                 }
                 for (char fc : *f) {
-                    if (fc == '\\' || fc == '$' || fc == '(' || fc == '*' || fc == '?' ||
-                        fc == '[')
+                    if (fc == '\\' || fc == '$' || fc == '(' || fc == ')' || fc == '*' ||
+                        fc == '?' || fc == '[')
                         word += '\\';
                     word += fc;
                 }
@@ -894,6 +894,9 @@ bool exaddfilearg(std::vector<std::string> &files, std::string_view name, bool e
     tilde("~+", cwd.c_str()) || tilde("~-", o_text(og::previousdir)) ||
         tilde("~", o_text(og::home));
     if (!wild) {
+        // an escaped "*" is a literal one; the evaluation leaves its backslash
+        for (std::size_t i = 0; (i = result.find("\\*", i)) != std::string::npos; ++i)
+            result.erase(i, 1);
         files.push_back(result);
         return true;
     }
