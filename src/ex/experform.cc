@@ -17,6 +17,24 @@ namespace {
 // undo version.
 int executing = 0;
 
+// Text that runs itself (a cut buffer holding "@a", a script sourcing
+// itself) stops at this depth instead of exhausting the stack.
+constexpr int MAXNESTING = 100;
+int nesting = 0;
+
+struct NestingScope {
+    NestingScope() { ++nesting; }
+    ~NestingScope() { --nesting; }
+    NestingScope(const NestingScope &) = delete;
+    NestingScope &operator=(const NestingScope &) = delete;
+    [[nodiscard]] bool toodeep() const {
+        if (nesting <= MAXNESTING)
+            return false;
+        msg(LEVEL_ERROR, "commands nested too deeply");
+        return true;
+    }
+};
+
 bool windowexists(Window *win) {
     for (Window *w = windows; w; w = w->next)
         if (w == win)
@@ -158,6 +176,9 @@ config:
 }
 
 CommandResult experform(Window *win, Mark *top, Mark *bottom) {
+    const NestingScope scope;
+    if (scope.toodeep())
+        return CMD_ERROR;
     Buffer *buf = top->buffer;
     const bool history = std::string_view(b_name(buf)) == "Kovra ex history";
     for (;;) {
@@ -189,6 +210,9 @@ CommandResult experform(Window *win, Mark *top, Mark *bottom) {
 }
 
 CommandResult exstring(Window *win, std::string_view text) {
+    const NestingScope scope;
+    if (scope.toodeep())
+        return CMD_ERROR;
     ExFlowScope level; // the text's own loop state; the caller's flags come back
     ExSource src{.text = text, .pos = 0};
     while (!src.atend()) {
