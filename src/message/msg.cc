@@ -253,9 +253,12 @@ std::string substituteonly(std::string_view terse, const std::vector<std::string
     for (std::size_t i = 0; i < terse.size(); ++i) {
         if (terse[i] == '$' && i + 1 < terse.size() && terse[i + 1] >= '1' && terse[i + 1] <= '9') {
             const std::size_t n = static_cast<std::size_t>(terse[i + 1] - '1');
-            if (n < conv.size())
+            if (n < conv.size()) {
                 out += conv[n];
-            ++i;
+                ++i;
+            } else {
+                out += '$'; // no such argument: the text stands
+            }
         } else {
             out += terse[i];
         }

@@ -155,12 +155,12 @@ TEST_F(Msg, UnevaluableTextsFallBack) {
     msgsettranslations("ok $1:fine (nosuchoption)\n");
     const auto [out, err] = captured([] {
         msg(LEVEL_INFO, "[s]ok $1", "x");          // the translation fails: the terse text
-        msg(LEVEL_INFO, "[s]size (nosuch) $1", "x"); // both fail: the raw text
+        msg(LEVEL_INFO, "[s]size (nosuch) $1", "x"); // both fail: the text, arguments put in
         msg(LEVEL_INFO, "unbalanced )");
         msg(LEVEL_INFO, "[dd]$3 is missing", 1, 2);
         msg(LEVEL_INFO, std::string(300, 'y'));
     });
-    EXPECT_EQ(out, "ok x\nsize (nosuch) $1\nunbalanced )\n$3 is missing\n" +
+    EXPECT_EQ(out, "ok x\nsize (nosuch) x\nunbalanced )\n$3 is missing\n" +
                        std::string(199, 'y') + "\n");
     EXPECT_EQ(err, "");
 }
