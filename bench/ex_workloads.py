@@ -17,7 +17,6 @@ are compared with vim's.
                           [--only write,join-all]
 """
 import argparse
-import hashlib
 import os
 import random
 import shutil
@@ -25,6 +24,8 @@ import subprocess
 import sys
 import tempfile
 import time
+
+from benchlib import digest
 
 APPEND_LINES = 100_000
 WORKLOADS = {
@@ -96,14 +97,6 @@ def best(runs, argv, script, cwd, prepare=None, stdout=subprocess.DEVNULL):
     return t_best, rss, rc, err
 
 
-def digest(path):
-    if not os.path.exists(path):
-        return None
-    h = hashlib.sha1()
-    with open(path, "rb") as f:
-        for chunk in iter(lambda: f.read(1 << 20), b""):
-            h.update(chunk)
-    return h.hexdigest()
 
 
 def main():

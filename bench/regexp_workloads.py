@@ -19,7 +19,6 @@ Each file of short lines holds words, one in four lines carrying "pattern"
 and several carrying "word"; sizes are in megabytes.
 """
 import argparse
-import hashlib
 import os
 import random
 import shutil
@@ -29,6 +28,8 @@ import sys
 import tempfile
 import threading
 import time
+
+from benchlib import digest
 
 SUBST = "%s/word/other/g\nw! {out}\nq!\n"
 GDEL = "g/pattern/d\nw! {out}\nq!\n"
@@ -110,12 +111,6 @@ def run(argv, script, cwd, limit):
     return elapsed, p.returncode, err.decode(errors="replace")[:200], rss
 
 
-def digest(path):
-    h = hashlib.sha1()
-    with open(path, "rb") as f:
-        for chunk in iter(lambda: f.read(1 << 20), b""):
-            h.update(chunk)
-    return h.hexdigest()
 
 
 def main():

@@ -14,27 +14,15 @@
 #include "io/io.hh"
 #include "options/options.hh"
 #include "os/os.hh"
+#include "unit/common/capture.hh"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-void capture() {
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-}
-
-std::string captured() {
-    std::string out = testing::internal::GetCapturedStdout();
-    return out + testing::internal::GetCapturedStderr();
-}
-
-std::string contents(const fs::path &p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
+using testutil::capture;
+using testutil::captured;
+using testutil::contents;
 
 void put(const fs::path &p, std::string_view text) {
     std::ofstream(p, std::ios::binary) << text;

@@ -10,22 +10,14 @@
 
 #include "options/options.hh"
 #include "os/os.hh"
+#include "unit/common/capture.hh"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// Messages go to the standard output or error, by level and interface.
-void capture() {
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-}
-
-// Everything the message layer printed since capture().
-std::string captured() {
-    std::string out = testing::internal::GetCapturedStdout();
-    return out + testing::internal::GetCapturedStderr();
-}
+using testutil::capture;
+using testutil::captured;
 
 std::string readall() {
     std::string out;

@@ -12,29 +12,15 @@
 
 #include "options/options.hh"
 #include "os/os.hh"
+#include "unit/common/capture.hh"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// Messages go to the standard output or error, by level and interface.
-void capture() {
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-}
-
-// Everything the message layer printed since capture().
-std::string captured() {
-    std::string out = testing::internal::GetCapturedStdout();
-    return out + testing::internal::GetCapturedStderr();
-}
-
-std::string contents(const fs::path &p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
+using testutil::capture;
+using testutil::captured;
+using testutil::contents;
 
 class Txt : public ::testing::Test {
 protected:
