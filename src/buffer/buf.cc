@@ -101,12 +101,6 @@ constexpr unsigned copied[] = {ob::retain,     ob::autoindent, ob::inputtab,  ob
 
 long nextbufid = 1; // the bufid of the next user buffer
 
-Buffer *findexact(std::string_view name) {
-    for (Buffer *b = kovra_buffers; b; b = b->next)
-        if (name == b_name(b))
-            return b;
-    return nullptr;
-}
 
 // Puts buf into kovra_buffers before the first buffer whose name sorts after it.
 void listinsert(Buffer *buf) {
@@ -154,7 +148,7 @@ const ScanBufferOps scanops{.headblk = headof};
 void restartproc(BlockNo head, long chars, long lines, long changes, long changepos,
                  std::string_view name) {
     const std::string nm(name);
-    if (Buffer *buf = findexact(nm)) {
+    if (Buffer *buf = bufexact(nm)) {
         auto *v = new UndoVersion{};
         v->changes = changes;
         v->cursor = changepos;
@@ -179,7 +173,6 @@ void restartproc(BlockNo head, long chars, long lines, long changes, long change
     }
     const bool internal = nm.starts_with("Kovra ") && !nm.starts_with("Kovra untitled");
     Buffer *buf = bufalloc(nm.c_str(), head, internal);
-    buf->headblk = head;
     b_num(buf, ob::buflines) = lines;
     b_num(buf, ob::bufchars) = chars;
     buf->changes = changes;
@@ -221,11 +214,11 @@ Buffer *bufalloc(const char *name, BlockNo headblk, bool internal) {
     } else {
         for (long n = 1;; ++n) {
             nm = "Kovra untitled #" + std::to_string(n);
-            if (!findexact(nm))
+            if (!bufexact(nm))
                 break;
         }
     }
-    if (Buffer *old = findexact(nm))
+    if (Buffer *old = bufexact(nm))
         return old;
 
     auto *buf = new Buffer{};
@@ -253,7 +246,7 @@ Buffer *bufalloc(const char *name, BlockNo headblk, bool internal) {
 }
 
 Buffer *buffind(std::string_view name) {
-    if (Buffer *b = findexact(name))
+    if (Buffer *b = bufexact(name))
         return b;
     if (name.size() == 2 && name[0] == '"' && cutknown(name[1]))
         if (Buffer *cb = cutbuffer(name[1], false))
@@ -272,9 +265,7 @@ Buffer *buffind(std::string_view name) {
     // A number too large for a long is no buffer's number.
     if (isnumber(num) &&
         std::from_chars(num.data(), num.data() + num.size(), id).ec == std::errc{}) {
-        for (Buffer *b = kovra_buffers; b; b = b->next)
-            if (b_num(b, ob::bufid) == id && !b_bool(b, ob::internal))
-                return b;
+        return bufbyid(id);
     }
     return nullptr;
 }
@@ -291,10 +282,8 @@ std::optional<std::string> buffilenumber(const char *&cp) {
     long id = 0;
     if (std::from_chars(first, cp + 1, id).ec != std::errc{})
         return std::nullopt; // too large for any buffer
-    for (Buffer *b = kovra_buffers; b; b = b->next)
-        if (b_num(b, ob::bufid) == id && !b_bool(b, ob::internal))
-            return b_text(b, ob::filename) ? std::optional<std::string>(b_text(b, ob::filename))
-                                           : std::nullopt;
+    if (const Buffer *b = bufbyid(id); b && b_text(b, ob::filename))
+        return std::string(b_text(b, ob::filename));
     return std::nullopt;
 }
 
@@ -380,4 +369,18 @@ void optsave(Buffer *buf) {
         return;
     const Mark end = markat(buf, b_num(buf, ob::bufchars));
     bufreplace(end, end, text.data(), static_cast<long>(text.size()));
+}
+
+Buffer *bufexact(std::string_view name) {
+    for (Buffer *b = kovra_buffers; b; b = b->next)
+        if (name == b_name(b))
+            return b;
+    return nullptr;
+}
+
+Buffer *bufbyid(long id) {
+    for (Buffer *b = kovra_buffers; b; b = b->next)
+        if (b_num(b, ob::bufid) == id && !b_bool(b, ob::internal))
+            return b;
+    return nullptr;
 }

@@ -17,3 +17,8 @@ void undofreeall(Buffer *buf);
 
 // Is c a cut buffer name that can be looked up without a message (cut.cc)?
 bool cutknown(char c);
+
+// The buffer whose name is exactly name, or nullptr (buf.cc).
+Buffer *bufexact(std::string_view name);
+// The user buffer whose bufid is id, or nullptr (buf.cc).
+Buffer *bufbyid(long id);

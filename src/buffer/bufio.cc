@@ -157,9 +157,8 @@ bool bufread(Mark &mark, const char *filename, bool filter) {
 }
 
 Buffer *bufpath(const char *path, const char *filename, const char *bufname) {
-    for (Buffer *b = kovra_buffers; b; b = b->next)
-        if (std::string_view(b_name(b)) == bufname)
-            return b;
+    if (Buffer *b = bufexact(bufname))
+        return b;
     std::string bufdir;
     if (bufdefault && b_text(bufdefault, ob::filename))
         bufdir = dirdir(b_text(bufdefault, ob::filename));
@@ -255,10 +254,8 @@ bool bufwrite(const Mark &from, const Mark &to, const char *filename, bool force
             b_settext(buf, ob::filename, name);
             // Names stay unique: a buffer that holds this file already keeps
             // the name (two of one name would merge at a restart).
-            bool taken = false;
-            for (const Buffer *b = kovra_buffers; b; b = b->next)
-                taken |= b != buf && name == b_name(b);
-            if (!taken)
+            const Buffer *holder = bufexact(name);
+            if (!holder || holder == buf)
                 buftitle(buf, name);
         }
         b_num(buf, ob::modified) = 0;

@@ -135,12 +135,6 @@ std::string cutname(int name) {
     return {};
 }
 
-Buffer *existing(const std::string &name) {
-    for (Buffer *b = kovra_buffers; b; b = b->next)
-        if (name == b_name(b))
-            return b;
-    return nullptr;
-}
 
 void clearbuf(Buffer *cb) {
     if (b_num(cb, ob::bufchars) > 0)
@@ -168,7 +162,7 @@ void endwithnewline(Buffer *cb) {
 void rotate() {
     int k = 1;
     for (int n = 9; n >= 2; --n) {
-        Buffer *b = existing(cutname('0' + n));
+        Buffer *b = bufexact(cutname('0' + n));
         if (!b) {
             k = n;
             break;
@@ -180,7 +174,7 @@ void rotate() {
         }
     }
     for (int j = k; j >= 2; --j)
-        if (Buffer *b = existing(cutname('0' + j - 1)))
+        if (Buffer *b = bufexact(cutname('0' + j - 1)))
             buftitle(b, cutname('0' + j));
 }
 
@@ -240,7 +234,7 @@ Buffer *cutbuffer(char name, bool create) {
         return nullptr;
     }
     previous = n;
-    Buffer *buf = existing(bname);
+    Buffer *buf = bufexact(bname);
     if (!buf && create)
         buf = bufalloc(bname.c_str(), 0, true);
     if (buf) {

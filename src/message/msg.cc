@@ -206,10 +206,6 @@ void deliver(MessageLevel level, std::string_view text) {
     }
 }
 
-// The key-map layer's mapalert cancels pending maps after an error; this
-// program has no key maps, so there is nothing to cancel.
-void cancelmaps() {}
-
 // Keeps the session file for -r, restores the terminal and ends the program.
 [[noreturn]] void fatalend() {
     if (!dying) {
@@ -293,8 +289,9 @@ void msgv(MessageLevel level, std::string_view terse, std::span<const MsgArg> ar
         if (level == LEVEL_FATAL && conv.empty()) {
             text = terse;
         } else {
-            auto value = calculate(msglookup(terse), conv, true);
-            if (!value)
+            const std::string translated = msglookup(terse);
+            auto value = calculate(translated, conv, true);
+            if (!value && translated != terse) // no translation: the same text failed
                 value = calculate(terse, conv, true);
             // A text that cannot be evaluated at all (an argument too long
             // for the evaluator, say) still names its arguments: "$1" to
@@ -315,8 +312,9 @@ void msgv(MessageLevel level, std::string_view terse, std::span<const MsgArg> ar
 
         if (!text.empty() || level == LEVEL_FATAL)
             deliver(level, text);
+        // After an error the key-map layer, once there is one, cancels the
+        // pending maps here (mapalert).
         if (level >= LEVEL_ERROR) {
-            cancelmaps();
             if (eventcounter <= 1 && !optexplicit(optglob[og::exitcode]))
                 o_num(og::exitcode) = 1;
         }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "calc/calc.hh"
 #include "gui/gui.hh"
 #include "message/message.hh"
 
@@ -19,35 +20,6 @@ bool isalnumascii(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 bool isblank(char c) { return c == ' ' || c == '\t'; }
-
-// A number as the expression evaluator sees one: an optional "-", decimal
-// digits with at most one "." that is not the last character; a "0" followed
-// by anything else is not a number.
-bool isnumber(std::string_view s) {
-    if (!s.empty() && s.front() == '-')
-        s.remove_prefix(1);
-    if (s.empty() || s.front() < '0' || s.front() > '9')
-        return false;
-    if (s.front() == '0')
-        return s.size() == 1;
-    bool dot = false;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] >= '0' && s[i] <= '9')
-            continue;
-        if (s[i] != '.' || dot || i + 1 == s.size())
-            return false;
-        dot = true;
-    }
-    return true;
-}
-
-// The truth of a text as the expression evaluator judges it.
-bool istrue(std::string_view s) {
-    if (s.empty() || s == "0" || s == "false" || s == "no")
-        return false;
-    const char *f = o_text(og::false_);
-    return !(f && s == f);
-}
 
 bool isbool(const OptionDesc &d) { return d.store == nullptr; }
 
@@ -318,7 +290,7 @@ std::string opt1string(const OptionDesc &desc, const OptionValue &val) {
 }
 
 int optisnumber(const OptionDesc &desc, OptionValue &val, std::string_view text) {
-    if (!isnumber(text)) {
+    if (!calcnumber(text)) {
         msg(LEVEL_ERROR, "[s]$1 requires a numeric value", desc.longname);
         return -1;
     }
@@ -396,10 +368,10 @@ bool optputstr(std::string_view name, std::string_view text, bool bang) {
         if (stored > 0 && d.changehook && d.changehook(d, v, text) < 0)
             ok = false;
     } else if (d.changehook) {
-        const char *word = o_text(istrue(text) ? og::true_ : og::false_);
+        const char *word = o_text(calctrue(text) ? og::true_ : og::false_);
         ok = d.changehook(d, v, word ? word : "") >= 0;
     } else {
-        v.value = istrue(text);
+        v.value = calctrue(text);
     }
     afterchange(d, v, bang);
     return ok;

@@ -300,9 +300,8 @@ void optglobinit() {
     optglob[og::kovrapath].text = kovrapath.text;
 
     o_settext(og::shell, env("SHELL").value_or("/bin/sh"));
-    if (!optglob[og::directory].text)
-        if (const auto tmp = env("TMPDIR"))
-            o_settext(og::directory, *tmp);
+    if (const auto tmp = env("TMPDIR"))
+        o_settext(og::directory, *tmp);
     if (const auto h = env("HOME"))
         o_settext(og::home, *h);
     const bool havehome = optglob[og::home].text || (optglob[og::home].text = osenvpwdir());
@@ -314,7 +313,7 @@ void optglobinit() {
         o_settext(og::kovrapath, *kp);
     if (const auto sp = env("SESSIONPATH"))
         o_settext(og::sessionpath, *sp);
-    else if (!optglob[og::sessionpath].text)
+    else
         o_settext(og::sessionpath, defaultsessionpath(havehome));
 
     lpval[olp::lptype] = text("cr", H);
