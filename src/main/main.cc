@@ -402,9 +402,6 @@ void mainrun(int argc, char **argv) {
     // A hang-up or SIGTERM that cut the work short keeps the session.
     if (const char *why = sigendpending())
         msgfatal("[s]$1: session file kept", why);
-    gui->term();
-    gui = nullptr;
-    msgflush();
-    sesclose();
+    term();
     std::exit(static_cast<int>(o_num(og::exitcode)));
 }

@@ -1,6 +1,7 @@
 // Private to the os folder.
 #pragma once
 
+#include <string>
 #include <unistd.h>
 
 namespace osint {
@@ -34,5 +35,10 @@ public:
 private:
     int fd_ = -1;
 };
+
+// Creates a private (0600) temporary file, named in the directory option's
+// directory (else /tmp), closed for children: its descriptor, or -1 with
+// errno set. The name is stored in name.
+int maketempfile(std::string &name);
 
 } // namespace osint

@@ -103,9 +103,8 @@ bool makepipe(Fd &readend, Fd &writeend) {
 // A private temporary file for the program's input, already unlinked: it can
 // neither be found by others nor be left behind.
 bool maketemp(Fd &fd) {
-    const char *dir = o_text(og::directory);
-    std::string name = dirpath(dir && *dir ? dir : "/tmp", "kovraXXXXXX.tmp");
-    const int made = mkostemps(name.data(), 4, O_CLOEXEC);
+    std::string name;
+    const int made = osint::maketempfile(name);
     if (made < 0) {
         msg(LEVEL_ERROR, "can't make temporary file");
         return false;
@@ -123,6 +122,12 @@ void forget() {
 }
 
 } // namespace
+
+int osint::maketempfile(std::string &name) {
+    const char *dir = o_text(og::directory);
+    name = dirpath(dir && *dir ? dir : "/tmp", "kovraXXXXXX.tmp");
+    return mkostemps(name.data(), 4, O_CLOEXEC);
+}
 
 bool prgopen(std::string_view command, bool willwrite, bool willread) {
     forget();

@@ -89,9 +89,7 @@ int copyall(int from, int to) {
 
 // A synced copy of the open file's text; 0 or an errno.
 int makebackup() {
-    const char *dir = o_text(og::directory);
-    txt.backupname = dirpath(dir && *dir ? dir : "/tmp", "kovraXXXXXX.tmp");
-    const int fd = mkostemps(txt.backupname.data(), 4, O_CLOEXEC);
+    const int fd = osint::maketempfile(txt.backupname);
     if (fd < 0)
         return errno;
     txt.backup.reset(fd);

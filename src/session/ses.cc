@@ -156,13 +156,11 @@ CacheBlock *findblock(BlockNo n) {
         }
         oldblkhash = want;
     }
-    for (CacheBlock *rec = hashed[n % hashed.size()]; rec; rec = rec->next) {
-        if (rec->blkno == n) {
-            unlink(rec);
-            addcache(rec);
-            ++o_num(og::blkhit);
-            return rec;
-        }
+    if (CacheBlock *rec = peek(n)) {
+        unlink(rec);
+        addcache(rec);
+        ++o_num(og::blkhit);
+        return rec;
     }
     ++o_num(og::blkmiss);
     return nullptr;
