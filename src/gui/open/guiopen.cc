@@ -27,7 +27,12 @@ int scriptinit(int argc, char **argv) {
         }
     return argc;
 }
-int lineinit(int argc, char **argv) { return scriptinit(argc, argv); }
+// The open interface edits through the terminal layer, which is not built
+// yet: chosen with -G it says so and start-up ends, as termcap and vio do.
+int lineinit(int, char **) {
+    msg(LEVEL_ERROR, "[s]the $1 interface is not available in this build", "open");
+    return 0;
+}
 void lineloop() {}
 void lineterm() {}
 void scriptterm() {}
