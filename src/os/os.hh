@@ -8,6 +8,7 @@
 //   osenv*     (os_env.hh)       environment and start-up directories
 //   sig*       (os_sig.hh)       the editor's own signal dispositions
 //   txt*       (os_txt.hh)       one local file, written as a transaction
+//   tty*       (os_tty.hh)       the terminal: raw mode, keys, size, interrupts
 #pragma once
 
 #include <string>
@@ -21,3 +22,4 @@ void osinit(const char *argv0);
 #include "os/os_prg.hh"
 #include "os/os_sig.hh"
 #include "os/os_txt.hh"
+#include "os/os_tty.hh"

@@ -1,0 +1,54 @@
+// Part of the os interface; include "os/os.hh". The terminal layer of the
+// termcap and line-mode interfaces, on standard input and output.
+//
+//   ttyisterminal   standard input and output are both terminals
+//   ttyinit         remember the terminal's settings
+//   ttyraw          raw mode for the editor; the erase key through the argument
+//   ttynormal       the remembered settings again
+//   ttyread         read keys, waiting at most a time-out
+//   ttywrite        write to the terminal
+//   ttytermtype     the terminal type: TERM, else "linux"
+//   ttysize         the terminal's size, from the system
+//   ttyspeed        the output speed, for the termcap library's padding
+//   ttypoll         an interrupt arrived since the last read
+//   catchsig        the handler that records a signal for ttypoll
+//   ttyresized      a SIGWINCH came since the last call
+//   ttycontinued    a SIGCONT came since the last call
+//   ttystop         stop the program as ^Z does in a shell, if job control allows
+//   ttyutf8         the locale's codeset is UTF-8
+//   ttycells        cell text as the bytes that show it, one visible cell a byte
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+[[nodiscard]] bool ttyisterminal();
+void ttyinit();
+void ttyraw(char *erasekey);
+void ttynormal();
+// Up to `size` keys into `buf`; `timeout` in tenths of a second, 0 to wait
+// for at least one byte. The byte count, 0 after a time-out, -1 when a
+// signal cut the wait short (a resize, a continue, an ending signal). A
+// terminal that has gone (hang-up) records the emergency end and gives -1.
+int ttyread(char *buf, int size, int timeout);
+void ttywrite(std::string_view text);
+[[nodiscard]] const char *ttytermtype();
+[[nodiscard]] bool ttysize(int *rows, int *columns);
+[[nodiscard]] int ttyspeed();
+[[nodiscard]] bool ttypoll(bool reset);
+void catchsig(int sig);
+[[nodiscard]] bool ttyresized();
+[[nodiscard]] bool ttycontinued();
+// Cooked mode is the caller's business before and after. True if the
+// program was stopped and has been continued; false when job control is not
+// possible (not the terminal's foreground group, or SIGTSTP ignored at start).
+[[nodiscard]] bool ttystop();
+// Whether LC_ALL, LC_CTYPE or LANG name a UTF-8 codeset; read once, after
+// which the program stays in the "C" locale.
+[[nodiscard]] bool ttyutf8();
+// Appends the bytes that show `text` as cells: printable ASCII as it is;
+// control bytes, DEL and 0x80-0x9F as "?", so nothing in a text can act as
+// a terminal command; 0xA0-0xFF as the UTF-8 form of the Latin-1 character
+// in a UTF-8 codeset, else raw.
+void ttycells(std::string &out, std::string_view text);

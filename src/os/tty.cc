@@ -1,0 +1,199 @@
+// The terminal layer: standard input's settings, keys read with time-outs,
+// writes to standard output, the size, and the signals the loops look at.
+#include <cerrno>
+#include <csignal>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "message/message.hh"
+#include "os/os.hh"
+
+namespace {
+
+termios saved{};       // the settings found at ttyinit
+termios raw{};         // the editor's own, valid while israw
+bool havesaved = false; // standard input is a terminal whose settings we know
+bool israw = false;
+bool tstpignored = false; // SIGTSTP was ignored when the program started
+
+// Set by the handlers, read and cleared by the loops.
+volatile std::sig_atomic_t caught = 0; // one bit per caught signal number
+volatile std::sig_atomic_t resized = 0;
+volatile std::sig_atomic_t continued = 0;
+
+void oncaught(int sig) { caught = caught | (1 << sig); }
+void onwinch(int) { resized = 1; }
+void oncont(int) { continued = 1; }
+
+// Without SA_RESTART: a blocking read returns, so the loop gets to run.
+void handle(int sig, void (*handler)(int)) {
+    struct sigaction sa {};
+    sa.sa_handler = handler;
+    sigemptyset(&sa.sa_mask);
+    sigaction(sig, &sa, nullptr);
+}
+
+void setattr(const termios &t, int when) {
+    while (tcsetattr(0, when, &t) < 0 && errno == EINTR) {
+    }
+}
+
+} // namespace
+
+bool ttyisterminal() { return isatty(0) && isatty(1); }
+
+void ttyinit() {
+    havesaved = tcgetattr(0, &saved) == 0;
+    struct sigaction old {};
+    sigaction(SIGTSTP, nullptr, &old);
+    tstpignored = old.sa_handler == SIG_IGN;
+    handle(SIGWINCH, onwinch);
+    handle(SIGCONT, oncont);
+}
+
+void ttyraw(char *erasekey) {
+    catchsig(SIGINT);
+    struct sigaction ign {};
+    ign.sa_handler = SIG_IGN;
+    sigemptyset(&ign.sa_mask);
+    sigaction(SIGQUIT, &ign, nullptr);
+    if (!havesaved)
+        return;
+    if (saved.c_cc[VERASE] != _POSIX_VDISABLE)
+        *erasekey = static_cast<char>(saved.c_cc[VERASE]);
+    raw = saved;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
+    raw.c_lflag |= ISIG;
+    raw.c_iflag &= IGNBRK | ISTRIP | IXON | IXOFF;
+    raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    raw.c_cc[VINTR] = 3; // control-C
+    raw.c_cc[VQUIT] = _POSIX_VDISABLE;
+    raw.c_cc[VSUSP] = _POSIX_VDISABLE;
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    setattr(raw, TCSADRAIN);
+    israw = true;
+    msgcrlf = true;
+}
+
+void ttynormal() {
+    if (havesaved)
+        setattr(saved, TCSADRAIN);
+    israw = false;
+    msgcrlf = false;
+}
+
+int ttyread(char *buf, int size, int timeout) {
+    caught = caught & ~(1 << SIGINT);
+    // For the read only, ^C, ^\, ^S and ^Q are keys like any other.
+    if (israw) {
+        termios keys = raw;
+        keys.c_cc[VINTR] = keys.c_cc[VQUIT] = _POSIX_VDISABLE;
+        keys.c_cc[VSTART] = keys.c_cc[VSTOP] = _POSIX_VDISABLE;
+        setattr(keys, TCSANOW);
+    }
+    pollfd p{.fd = 0, .events = POLLIN, .revents = 0};
+    int n = poll(&p, 1, timeout > 0 ? timeout * 100 : -1);
+    if (n > 0) {
+        n = static_cast<int>(read(0, buf, static_cast<std::size_t>(size)));
+        // No more input will ever come: the terminal has gone.
+        if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
+            sigsethangup();
+            n = -1;
+        }
+    } else if (n < 0) {
+        n = -1;
+    }
+    if (israw)
+        setattr(raw, TCSANOW);
+    return n;
+}
+
+void ttywrite(std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t n = write(1, text.data(), text.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno == EIO)
+                sigsethangup();
+            return;
+        }
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+const char *ttytermtype() {
+    const char *t = std::getenv("TERM");
+    return t && *t ? t : "linux";
+}
+
+bool ttysize(int *rows, int *columns) {
+    winsize ws{};
+    if (ioctl(1, TIOCGWINSZ, &ws) < 0 && ioctl(0, TIOCGWINSZ, &ws) < 0)
+        return false;
+    *rows = ws.ws_row;
+    *columns = ws.ws_col;
+    return true;
+}
+
+int ttyspeed() { return havesaved ? static_cast<int>(cfgetospeed(&saved)) : 0; }
+
+bool ttypoll(bool) { return (caught & (1 << SIGINT)) != 0; }
+
+void catchsig(int sig) { handle(sig, oncaught); }
+
+bool ttyresized() {
+    const bool r = resized != 0;
+    resized = 0;
+    return r;
+}
+
+bool ttycontinued() {
+    const bool c = continued != 0;
+    continued = 0;
+    return c;
+}
+
+bool ttystop() {
+    if (tstpignored || !havesaved || tcgetpgrp(0) != getpgrp())
+        return false;
+    handle(SIGTSTP, SIG_DFL);
+    raise(SIGTSTP);
+    continued = 0; // the caller takes the terminal back itself
+    return true;
+}
+
+bool ttyutf8() {
+    static const bool utf8 = [] {
+        bool yes = false;
+        if (std::setlocale(LC_CTYPE, "")) {
+            const char *cs = nl_langinfo(CODESET);
+            yes = cs && (!std::strcmp(cs, "UTF-8") || !std::strcmp(cs, "utf8"));
+        }
+        std::setlocale(LC_CTYPE, "C");
+        return yes;
+    }();
+    return utf8;
+}
+
+void ttycells(std::string &out, std::string_view text) {
+    const bool utf8 = ttyutf8();
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c == 0x7f || (c >= 0x80 && c < 0xa0)) {
+            out += '?';
+        } else if (c >= 0xa0 && utf8) {
+            out += static_cast<char>(0xc0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3f));
+        } else {
+            out += ch;
+        }
+    }
+}
