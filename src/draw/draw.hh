@@ -1,19 +1,103 @@
-// draw: the full-screen image and its update, and line-oriented output.
+// draw: the full-screen image, its update, and line-oriented output.
 //
-//   drawextext    append ex output to a window, or to standard output during start-up
-//   drawmsg       show a message in a window as a line of output
-//   drawopencomplete  end what the window shows before output starts
+//   DrawInfo, DRAW_*      a window's two screen images and its drawing state
+//   drawalloc, drawfree   the images of a window of a given size
+//   drawimage             bring the screen up to date with the buffer
+//   drawexpose            repaint a rectangle the interface lost
+//   drawmsg               show a message on the status row or as output
+//   drawextext            append text output to the window
+//   drawopencomplete      end what the window shows before output starts
+//   drawopenedit          show the cursor's line in open mode
+//   opentextline          the writer of text output and open mode
 #pragma once
 
+#include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
+struct Buffer;
+struct Mark;
 struct Window;
 
+// What the window shows.
+enum DrawState : uint8_t {
+    DRAW_VISUAL = 0,     // the buffer's image
+    DRAW_VMSG = 1,       // the image, with a message that must stay visible
+    DRAW_OPENEDIT = 2,   // open mode: one line edited in place
+    DRAW_OPENOUTPUT = 3, // text output scrolled up over the screen
+};
+
+// How much of the screen the next drawing may trust.
+enum DrawRedraw : uint8_t {
+    DRAW_NORMAL = 0,  // the screen holds the last image
+    DRAW_CHANGED = 1, // the image must be rebuilt (no quick path)
+    DRAW_CENTER = 2,  // rebuilt with the cursor's line in the middle
+    DRAW_SCRATCH = 3, // the screen's contents are unknown: paint every cell
+};
+
+// One text row of the new image.
+struct DrawRow {
+    long lineoffset;  // start of the buffer line drawn in the row
+    int insrows;      // rows to insert (positive) or delete (negative) here
+    long shift;       // columns to shift the row sideways (positive: right)
+    long widthchange; // how much wider the row's line became
+};
+
+// One buffer line of an image.
+struct DrawLine {
+    long start;   // offset of its first character
+    long width;   // cells it takes, line number included
+    int firstrow; // row of its first cell; negative when it starts above the window
+};
+
+struct DrawInfo {
+    DrawState drawstate;           // what the window shows
+    std::vector<DrawRow> newrow;   // rows entries
+    std::vector<DrawLine> newline; // rows + 1 entries: the lines of the new image
+    std::vector<DrawLine> curline; // rows entries: the lines of the image on the screen
+    std::vector<char> newchar;     // rows x columns: the new image's characters
+    std::vector<char> newfont;     // and their font letters
+    std::vector<char> curchar;     // rows x columns: what is believed to be on the screen
+    std::vector<char> curfont;     // and its fonts; '?' marks a cell not known
+    std::vector<long> celloffset;  // buffer offset of each new cell; negative: not text
+    long topline;                  // start of the first line shown
+    long bottomline;               // just after the last line shown
+    Buffer *drawnbuf;              // the buffer of the last drawing
+    long drawnchars;               // its length then
+    long drawnchanges;             // its change counter then
+    int rows, columns;             // the window's size, status row included
+    int cursrow, curscol;          // where the cursor is drawn; row -1: not found yet
+    long skipcols;                 // columns hidden at the left while wrap is off
+    int drawnlines;                // entries in curline
+    DrawRedraw redraw;             // what the next drawing must do
+    bool keepmsg;                  // the status row holds a message the next drawing keeps
+    Mark *openline;                // open mode: the line being edited, or nullptr
+    std::string opentext;          // the text last written for it (its size is its length)
+    long opencol;                  // where the output cursor stands in that text
+    long opencell;                 // row x columns + column where text output continues
+};
+
+// The images of a window of rows x columns cells; the first drawing paints
+// every cell.
+DrawInfo *drawalloc(int rows, int columns);
+void drawfree(DrawInfo *di);
+
+// Brings the screen up to date with the buffer's image.
+void drawimage(Window *win);
+// Repaints the rectangle from the image the screen should hold, then puts
+// the cursor back; only for interfaces that can move the cursor.
+void drawexpose(Window *win, int top, int left, int bottom, int right);
+// Shows a message in the window; wait asks that it stay in view, so that the
+// next message scrolls instead of replacing it.
+void drawmsg(Window *win, bool wait, std::string_view text);
 // Appends text output to the window; with no window, or before the first
 // event, the text goes to the standard output.
 void drawextext(Window *win, std::string_view text);
-// Shows a message on the window: a line of output followed by a newline.
-void drawmsg(Window *win, bool wait, std::string_view text);
-// Ends whatever the window was showing, so that output starts on a line of
-// its own. Line-mode output always ends its lines, so nothing is pending there.
+// Ends whatever the window was showing; output follows on a line of its own.
 void drawopencomplete(Window *win);
+// Shows the cursor's line in open mode, rewriting only what changed.
+void drawopenedit(Window *win);
+// Writes text at the output position: to the interface's textline when it
+// has one, else into the new image as a terminal would.
+void opentextline(Window *win, std::string_view text);

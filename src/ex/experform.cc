@@ -1,5 +1,6 @@
 // The ex executor: running parsed commands from buffer text and strings,
 // and printing lines in the print styles.
+#include "display/display.hh"
 #include "draw/draw.hh"
 #include "ex/ex_cmds.hh"
 #include "ex/ex_int.hh"
@@ -135,8 +136,8 @@ CommandResult exexecute(ExCommand &xinf) {
                 if (gui && gui->settitle)
                     gui->settitle(win->gw, b_name(xinf.newcursor->buffer));
                 marksetbuffer(cur, xinf.newcursor->buffer);
-                win->buf = xinf.newcursor->buffer;
                 bufoptions(xinf.newcursor->buffer);
+                dispsetbuf(win);
             }
             cur->offset = xinf.newcursor->offset;
             for (Mark *m : {acting->top, acting->bottom})

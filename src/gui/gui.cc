@@ -17,50 +17,50 @@ static long pollcounter = 0;
 
 void guimoveto(Window *win, int column, int row) {
     gui->moveto(win->gw, column, row);
-    win->cursx = column;
-    win->cursy = row;
+    win->guicol = column;
+    win->guirow = row;
 }
 
 void guidraw(Window *win, char font, std::string_view text) {
     gui->draw(win->gw, font, text);
-    win->cursx += static_cast<int>(text.size());
+    win->guicol += static_cast<int>(text.size());
 }
 
 // The request must stay strictly inside the window: a scroll as large as the
 // rows below the cursor is refused and the caller redraws instead.
 bool guiscroll(Window *win, int quantity, bool notlast) {
     const int magnitude = quantity < 0 ? -quantity : quantity;
-    if (!gui->scroll || magnitude >= win->rows - win->cursy)
+    if (!gui->scroll || magnitude >= winrows(win) - win->guirow)
         return false;
     return gui->scroll(win->gw, quantity, notlast);
 }
 
 bool guishift(Window *win, int quantity, int rows) {
     const int magnitude = quantity < 0 ? -quantity : quantity;
-    if (!gui->shift || magnitude >= win->columns - win->cursx)
+    if (!gui->shift || magnitude >= wincolumns(win) - win->guicol)
         return false;
     return gui->shift(win->gw, quantity, rows);
 }
 
 void guiclrtoeol(Window *win) {
-    if (win->cursx >= win->columns)
+    if (win->guicol >= wincolumns(win))
         return;
     if (gui->clrtoeol && gui->clrtoeol(win->gw))
         return;
     static constexpr std::string_view blanks = "          ";
-    gui->moveto(win->gw, win->cursx, win->cursy);
-    int left = win->columns - win->cursx;
+    gui->moveto(win->gw, win->guicol, win->guirow);
+    int left = wincolumns(win) - win->guicol;
     for (; left > 10; left -= 10)
         gui->draw(win->gw, 'n', blanks);
     gui->draw(win->gw, 'n', blanks.substr(0, static_cast<std::size_t>(left)));
-    gui->moveto(win->gw, win->cursx, win->cursy);
+    gui->moveto(win->gw, win->guicol, win->guirow);
 }
 
 void guireset() {
     if (gui && gui->reset)
         gui->reset();
     for (Window *w = windows; w; w = w->next)
-        w->cursx = w->cursy = -1;
+        w->guicol = w->guirow = -1;
 }
 
 bool guipoll(bool reset) {

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,4 +41,15 @@ bool osenvmkdirs(const std::string &path, unsigned mode) {
     if (mkdir(path.c_str(), static_cast<mode_t>(mode)) != 0 && errno != EEXIST)
         return false;
     return isdir(path);
+}
+
+std::string osenvnow() {
+    const std::time_t now = std::time(nullptr);
+    char text[32]; // ctime_r writes at most 26 bytes
+    if (!ctime_r(&now, text))
+        return {};
+    std::string out(text);
+    if (!out.empty() && out.back() == '\n')
+        out.pop_back();
+    return out;
 }

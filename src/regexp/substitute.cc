@@ -353,7 +353,7 @@ CommandResult ex_substitute(ExCommand &xinf) {
             msg(LEVEL_ERROR, "the c flag is only available from a window");
             return CMD_ERROR;
         }
-        if (xinf.win->buf != buf) {
+        if (xinf.win->cursor->buffer != buf) {
             msg(LEVEL_ERROR, "the c flag only works on the window's main edit buffer");
             return CMD_ERROR;
         }

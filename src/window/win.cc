@@ -4,9 +4,12 @@
 
 #include "main/main.hh"
 
+#include <algorithm>
 #include <climits>
 
 #include "buffer/buffer.hh"
+#include "display/display.hh"
+#include "draw/draw.hh"
 #include "gui/gui.hh"
 #include "message/message.hh"
 #include "vi/vi.hh"
@@ -17,17 +20,20 @@ Window windefopts{};
 
 namespace {
 
-// The window whose options are registered as "win", or the default window.
-Window *optwindow() { return windefault ? windefault : &windefopts; }
-
-// wrapmargin is stored as the buffer's textwidth.
-Buffer *wmbuffer() {
-    Window *w = optwindow();
-    return w->cursor ? w->cursor->buffer : bufdefopts;
+// wrapmargin has no storage of its own: its cell tells the window, whose
+// buffer's textwidth holds the value.
+Window *wmwindow(const OptionValue &cell) {
+    for (Window *w = windows; w; w = w->next)
+        if (&w->winopts[ow::wrapmargin] == &cell)
+            return w;
+    return &windefopts;
 }
-std::string wmstring(const OptionDesc &, const OptionValue &) {
-    Buffer *buf = wmbuffer();
-    const long cols = o_winnum(optwindow(), ow::columns);
+Buffer *wmbuffer(const Window *w) { return w->cursor ? w->cursor->buffer : bufdefopts; }
+
+std::string wmstring(const OptionDesc &, const OptionValue &cell) {
+    const Window *w = wmwindow(cell);
+    Buffer *buf = wmbuffer(w);
+    const long cols = o_winnum(w, ow::columns);
     const long tw = buf ? b_num(buf, ob::textwidth) : 0;
     if (tw >= cols)
         return "wide";
@@ -35,34 +41,28 @@ std::string wmstring(const OptionDesc &, const OptionValue &) {
         return "0";
     return std::to_string(cols - tw);
 }
-int wmstore(const OptionDesc &desc, OptionValue &, std::string_view text) {
+int wmstore(const OptionDesc &desc, OptionValue &cell, std::string_view text) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) {
+        msg(LEVEL_ERROR, "[s]$1 must be number", desc.longname);
+        return -1;
+    }
+    const Window *w = wmwindow(cell);
+    const long cols = o_winnum(w, ow::columns);
     long n = 0;
-    if (text.empty())
-        goto bad;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            goto bad;
-        n = n * 10 + (c - '0');
+    for (const char c : text)
+        n = std::min(n * 10 + (c - '0'), cols); // cols is already too many
+    if (n >= cols) {
+        msg(LEVEL_ERROR, "[sd]$1 must be between 0 and $2", desc.longname, cols);
+        return -1;
     }
-    {
-        const long cols = o_winnum(optwindow(), ow::columns);
-        if (n >= cols) {
-            msg(LEVEL_ERROR, "[sd]$1 must be between 0 and $2", desc.longname, cols);
-            return -1;
-        }
-        Buffer *buf = wmbuffer();
-        if (buf) {
-            const long tw = n == 0 ? 0 : cols - n;
-            if (b_num(buf, ob::textwidth) != tw) {
-                b_num(buf, ob::textwidth) = tw;
-                buf->options[ob::textwidth].flags |= OPT_CHANGED;
-            }
-        }
-        return 0;
+    Buffer *buf = wmbuffer(w);
+    const long tw = n == 0 ? 0 : cols - n;
+    if (buf && b_num(buf, ob::textwidth) != tw) {
+        b_num(buf, ob::textwidth) = tw;
+        buf->options[ob::textwidth].flags |= OPT_CHANGED;
     }
-bad:
-    msg(LEVEL_ERROR, "[s]$1 must be number", desc.longname);
-    return -1;
+    // the change shows as one of textwidth, not of wrapmargin
+    return 0;
 }
 
 int nextid = 0; // window serial numbers are never reused
@@ -106,41 +106,110 @@ const OptionDesc wdesc[ow::count] = {
     {"wrapmargin", "wm", wmstring, wmstore, nullptr, nullptr, {}},
 };
 
+namespace {
+
+// ---- what the option and buffer layers ask of the windows
+
+int defaultcolumns() { return windefault ? wincolumns(windefault) : 0; }
+
+// A change of an option flagged to redraw (or reformat) makes every window
+// rebuild its image; a window already due for more keeps its level.
+void markredraw(uint16_t) {
+    for (Window *w = windows; w; w = w->next)
+        if (w->di && w->di->redraw < DRAW_CHANGED)
+            w->di->redraw = DRAW_CHANGED;
+}
+
+Window *defaultwin() { return windefault; }
+bool shown(const Buffer *buf) { return wincount(const_cast<Buffer *>(buf)) > 0; }
+long defaultcursor(const Buffer *buf) {
+    return windefault && windefault->cursor && windefault->cursor->buffer == buf
+               ? windefault->cursor->offset
+               : -1;
+}
+void retitle(Buffer *buf) {
+    for (Window *w = winofbuf(nullptr, buf); w; w = winofbuf(w, buf))
+        gui->settitle(w->gw, b_name(buf));
+}
+long hookmove(Window *win, const Mark &from, long delta, long wantcol, bool cmd) {
+    return win ? win->md->move(win, from, delta, wantcol, cmd).offset
+               : dispbufmove(from, delta, wantcol, cmd);
+}
+long hookmark2col(Window *win, const Mark &mark, bool cmd) {
+    return win ? win->md->mark2col(win, mark, cmd) : dmnormal.mark2col(nullptr, mark, cmd);
+}
+bool selection(char *type, long *left, long *right) {
+    const Window *w = windefault;
+    if (!w || !w->seltop)
+        return false;
+    *type = w->seltype;
+    *left = w->selleft;
+    *right = w->selright;
+    return true;
+}
+
+// The buffer's remembered cursor offset, inside its text.
+long remembered(Buffer *buf) {
+    const long off = buf->undocursor;
+    return off < 0 || off >= b_num(buf, ob::bufchars) ? 0 : off;
+}
+
+void freemark(Mark *&m) {
+    if (m)
+        markfree(m);
+    m = nullptr;
+}
+
+} // namespace
+
 void wininit() {
     setdefaults(windefopts);
+    windefopts.wantcol = 0;
+    windefopts.guicol = windefopts.guirow = -1;
+    windefopts.matchpos = MATCHPOS_NONE;
+    windefopts.winopts[ow::wrapmargin].value = 0;
     optinsert("defwin", wdesc, windefopts.winopts);
+    optwinhooks = {.columns = defaultcolumns, .mark = markredraw};
+    bufhooks.defaultwin = defaultwin;
+    bufhooks.shown = shown;
+    bufhooks.defaultcursor = defaultcursor;
+    bufhooks.retitle = retitle;
+    bufhooks.move = hookmove;
+    bufhooks.mark2col = hookmark2col;
+    bufhooks.selection = selection;
+    bufhooks.muadjust = dispadjust;
 }
 
 Window *winalloc(GuiWin *gw, OptionValue *guivals, Buffer *buf, int rows, int columns) {
-    Window *win = new Window{};
-    win->winopts = windefopts.winopts;
+    Window *win = new Window(windefopts);
     win->next = windows;
     windows = win;
     win->gw = gw;
     win->guivals = guivals;
-    long off = buf->undocursor;
-    if (off < 0 || off >= b_num(buf, ob::bufchars))
-        off = 0;
-    win->cursor = markalloc(buf, off);
-    win->buf = buf;
+    win->cursor = markalloc(buf, remembered(buf));
     win->wantcol = 0;
-    win->cursx = win->cursy = -1;
-    win->rows = rows;
-    win->columns = columns;
+    win->guicol = win->guirow = -1;
     o_winnum(win, ow::windowid) = ++nextid;
     o_winnum(win, ow::lines) = rows;
     o_winnum(win, ow::columns) = columns;
+    win->di = drawalloc(rows, columns);
+    win->md = nullptr;
+    win->mi = nullptr;
+    dispsetbuf(win);
+    win->seltop = win->selbottom = nullptr;
+    win->matchpos = MATCHPOS_NONE;
 
-    // the bottom state: the window's command state, on the bottom row when
-    // the interface cannot move the cursor
+    // The bottom state: the window's command state, on the bottom row when
+    // the interface cannot move the cursor.
     EditState *st = new EditState{};
     st->cursor = win->cursor;
-    st->top = markalloc(buf, off);
-    st->bottom = markalloc(buf, off);
+    st->top = markalloc(buf, win->cursor->offset);
+    st->bottom = markalloc(buf, win->cursor->offset);
     st->flags = gui && gui->moveto ? 0 : ST_OPEN;
     st->mapflags = st->flags & ST_OPEN ? 4 : 2;
     st->modename = "Command";
     win->state = st;
+    win->di->drawstate = gui && gui->moveto ? DRAW_VISUAL : DRAW_OPENOUTPUT;
 
     if (!windefault) {
         winoptions(win);
@@ -172,14 +241,61 @@ void winfree(Window *win, bool force) {
             markfree(st->cursor);
         delete st;
     }
+    for (TagStackEntry &t : win->tagstack) {
+        if (!t.origin)
+            break;
+        freemark(t.origin);
+        t.name.clear();
+    }
     Buffer *buf = win->cursor ? win->cursor->buffer : nullptr;
-    for (Mark *m : {win->cursor, win->prevcursor, win->seltop, win->selbottom})
-        if (m)
-            markfree(m);
     if (buf)
         (void)bufunload(buf, force, false);
+    // an unloaded buffer hands its marks to the default-options buffer
+    freemark(win->cursor);
+    freemark(win->prevcursor);
+    freemark(win->seltop);
+    freemark(win->selbottom);
     optfree(win->winopts);
+    drawfree(win->di);
+    if (win->md)
+        win->md->term(win->mi);
     delete win;
+}
+
+void winresize(Window *win, int rows, int columns) {
+    o_winnum(win, ow::lines) = rows;
+    o_winnum(win, ow::columns) = columns;
+    if (!optexplicit(win->winopts[ow::scroll]))
+        o_winnum(win, ow::scroll) = rows / 2;
+    DrawInfo *old = win->di;
+    win->di = drawalloc(rows, columns);
+    win->di->topline = old->topline;
+    win->di->bottomline = win->cursor ? win->cursor->offset : 0;
+    win->di->drawnbuf = old->drawnbuf;
+    // the new image is blank: output goes on from its top, open mode starts over
+    win->di->drawstate = old->drawstate == DRAW_VMSG ? DRAW_VISUAL
+                         : old->drawstate == DRAW_OPENEDIT ? DRAW_OPENOUTPUT
+                                                           : old->drawstate;
+    drawfree(old);
+}
+
+void winchgbuf(Window *win, Buffer *buf, bool force) {
+    Buffer *old = win->cursor->buffer;
+    if (old == buf)
+        return;
+    optprevfile(b_text(old, ob::filename), markline(*win->cursor));
+    freemark(win->prevcursor);
+    freemark(win->seltop);
+    freemark(win->selbottom);
+    if (!bufunload(old, false, false) && !force)
+        return;
+    marksetbuffer(win->cursor, buf);
+    win->cursor->offset = remembered(buf);
+    if (win == windefault)
+        bufoptions(buf);
+    dispsetbuf(win);
+    if (gui && gui->settitle)
+        gui->settitle(win->gw, b_name(buf));
 }
 
 void winoptions(Window *win) {
@@ -198,7 +314,13 @@ void winoptions(Window *win) {
         }
         windefault = win;
     }
-    bufoptions(win && win->cursor ? win->cursor->buffer : nullptr);
+    if (win) {
+        bufoptions(win->cursor ? win->cursor->buffer : nullptr);
+        dispoptions(win->md, win->mi);
+    } else {
+        bufoptions(nullptr);
+        dispoptions(nullptr, nullptr);
+    }
 }
 
 Window *winofgw(GuiWin *gw) {
@@ -218,15 +340,15 @@ Window *winofbuf(Window *prev, Buffer *buf) {
 int wincount(Buffer *buf) {
     int n = 0;
     for (Window *w = windows; w; w = w->next) {
-        if (!buf) {
-            ++n;
-            continue;
-        }
-        for (EditState *st = w->state; st; st = st->pop)
-            if (st->cursor && st->cursor->buffer == buf) {
-                ++n;
+        bool uses = !buf;
+        for (EditState *st = w->state; st && !uses; st = st->pop)
+            uses = st->cursor && st->cursor->buffer == buf;
+        for (const TagStackEntry &t : w->tagstack) {
+            if (uses || !t.origin)
                 break;
-            }
+            uses = t.origin->buffer == buf;
+        }
+        n += uses;
     }
     return n;
 }

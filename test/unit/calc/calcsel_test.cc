@@ -65,7 +65,6 @@ TEST(CalcCurrent, AnswersAboutTheWindow) {
     EditState command{};
     command.modename = "Visual Command";
     Window win{};
-    win.buf = buf;
     win.cursor = cursor.get();
     win.state = &command;
     windefault = &win;

@@ -57,9 +57,9 @@ struct Wrappers : ::testing::Test {
         polls = 0;
         abortpoll = false;
         gui = &fake;
-        win.columns = 80;
-        win.rows = 24;
-        win.cursx = win.cursy = -1;
+        o_winnum(&win, ow::columns) = 80;
+        o_winnum(&win, ow::lines) = 24;
+        win.guicol = win.guirow = -1;
         o_num(og::pollfrequency) = 20;
     }
     void TearDown() override { gui = nullptr; }
@@ -68,52 +68,52 @@ struct Wrappers : ::testing::Test {
 TEST_F(Wrappers, MovetoAndDrawTrackTheCursor) {
     guimoveto(&win, 5, 3);
     guidraw(&win, 'b', "hello");
-    EXPECT_EQ(win.cursx, 10);
-    EXPECT_EQ(win.cursy, 3);
+    EXPECT_EQ(win.guicol, 10);
+    EXPECT_EQ(win.guirow, 3);
     EXPECT_EQ(calls, (std::vector<std::string>{"moveto 5,3", "draw b [hello]"}));
 }
 
 TEST_F(Wrappers, ScrollAndShiftMustStayStrictlyInsideTheWindow) {
-    struct Row { int cursy; int quantity; bool called; };
+    struct Row { int guirow; int quantity; bool called; };
     // 24 rows: from row 20 there are 4 rows to the bottom.
     for (const Row &r : {Row{20, 3, true}, Row{20, 4, false}, Row{20, -4, false}, Row{20, -3, true},
                          Row{0, 23, true}, Row{0, 24, false}}) {
         calls.clear();
-        win.cursy = r.cursy;
-        EXPECT_EQ(guiscroll(&win, r.quantity, false), r.called) << r.cursy << " " << r.quantity;
+        win.guirow = r.guirow;
+        EXPECT_EQ(guiscroll(&win, r.quantity, false), r.called) << r.guirow << " " << r.quantity;
         EXPECT_EQ(calls.size(), r.called ? 1u : 0u);
     }
-    win.cursx = 75; // 5 columns to the right edge
+    win.guicol = 75; // 5 columns to the right edge
     calls.clear();
     EXPECT_FALSE(guishift(&win, 5, 1));
     EXPECT_TRUE(guishift(&win, -4, 2));
     EXPECT_EQ(calls, (std::vector<std::string>{"shift -4 2"}));
     scrollresult = false;
-    win.cursy = 0;
+    win.guirow = 0;
     EXPECT_FALSE(guiscroll(&win, 1, true)) << "the interface's refusal is passed on";
 }
 
 TEST_F(Wrappers, EmptySlotsRefuseScrollAndShift) {
     gui = &bare;
-    win.cursx = win.cursy = 0;
+    win.guicol = win.guirow = 0;
     EXPECT_FALSE(guiscroll(&win, 1, false));
     EXPECT_FALSE(guishift(&win, 1, 1));
     EXPECT_TRUE(calls.empty());
 }
 
 TEST_F(Wrappers, ClearToEndFallsBackToTenBlankPieces) {
-    win.columns = 30;
-    win.cursx = 5;
-    win.cursy = 2;
+    o_winnum(&win, ow::columns) = 30;
+    win.guicol = 5;
+    win.guirow = 2;
     guiclrtoeol(&win); // the fake's clrtoeol declines
     const std::string ten(10, ' ');
     EXPECT_EQ(calls, (std::vector<std::string>{"clrtoeol", "moveto 5,2", "draw n [" + ten + "]",
                                                "draw n [" + ten + "]", "draw n [     ]",
                                                "moveto 5,2"}));
-    EXPECT_EQ(win.cursx, 5) << "the known position is unchanged";
+    EXPECT_EQ(win.guicol, 5) << "the known position is unchanged";
 
     calls.clear();
-    win.cursx = 20; // exactly ten left: one piece
+    win.guicol = 20; // exactly ten left: one piece
     guiclrtoeol(&win);
     EXPECT_EQ(calls, (std::vector<std::string>{"clrtoeol", "moveto 20,2", "draw n [" + ten + "]",
                                                "moveto 20,2"}));
@@ -124,7 +124,7 @@ TEST_F(Wrappers, ClearToEndFallsBackToTenBlankPieces) {
     EXPECT_EQ(calls, (std::vector<std::string>{"clrtoeol"}));
 
     calls.clear();
-    win.cursx = 30; // at the last column or beyond: nothing
+    win.guicol = 30; // at the last column or beyond: nothing
     guiclrtoeol(&win);
     EXPECT_TRUE(calls.empty());
 }
@@ -169,19 +169,19 @@ TEST_F(Wrappers, OneBellBetweenReArmings) {
 TEST_F(Wrappers, ResetForgetsEveryKnownCursor) {
     gui = &fakepoll;
     Window other{};
-    other.cursx = 4;
-    other.cursy = 7;
-    win.cursx = 1;
-    win.cursy = 2;
+    other.guicol = 4;
+    other.guirow = 7;
+    win.guicol = 1;
+    win.guirow = 2;
     win.next = &other;
     Window *saved = windows;
     windows = &win;
     guireset();
     windows = saved;
     EXPECT_EQ(calls, (std::vector<std::string>{"reset"}));
-    EXPECT_EQ(other.cursx, -1);
-    EXPECT_EQ(other.cursy, -1);
-    EXPECT_EQ(win.cursx, -1);
+    EXPECT_EQ(other.guicol, -1);
+    EXPECT_EQ(other.guirow, -1);
+    EXPECT_EQ(win.guicol, -1);
 }
 
 } // namespace
