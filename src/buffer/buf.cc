@@ -7,6 +7,7 @@
 #include "buffer/buffer.hh"
 #include "buffer/buffer_int.hh"
 #include "gui/gui.hh"
+#include "os/os.hh"
 
 Buffer *kovra_buffers = nullptr;
 Buffer *bufdefopts = nullptr;
@@ -14,6 +15,15 @@ Buffer *bufdefault = nullptr;
 MessageLevel bufmsgtype = LEVEL_INFO;
 long eventcounter = 0;
 BufHooks bufhooks{};
+
+namespace {
+
+// "utf8" is taken for "utf-8" as well.
+int encstore(const OptionDesc &desc, OptionValue &val, std::string_view text) {
+    return optisoneof(desc, val, text == "utf8" ? std::string_view("utf-8") : text);
+}
+
+} // namespace
 
 // The descriptors of the "buf" group; flags live in each buffer's values.
 const OptionDesc bdesc[ob::count] = {
@@ -47,6 +57,7 @@ const OptionDesc bdesc[ob::count] = {
     {"locked", "lock", nullptr, nullptr, nullptr, nullptr, {}},
     {"partiallastline", "pll", nullptr, nullptr, nullptr, nullptr, {}},
     {"putstyle", "ps", opt1string, optisoneof, "character line rectangle", nullptr, {}},
+    {"encoding", "enc", opt1string, encstore, "utf-8 latin1", nullptr, {}},
 };
 
 namespace {
@@ -90,6 +101,7 @@ const BufDefault bufdefaults[ob::count] = {
     {0, nullptr, 0},                           // locked
     {0, nullptr, OPT_HIDDEN},                  // partiallastline
     {'c', nullptr, LH},                        // putstyle
+    {'l', nullptr, OPT_REDRAW},                // encoding: see defaultencoding
 };
 
 // The options a new buffer copies from the default-options buffer.
@@ -97,9 +109,13 @@ constexpr unsigned copied[] = {ob::retain,     ob::autoindent, ob::inputtab,  ob
                                ob::tabstop,    ob::ccprg,      ob::equalprg,  ob::keywordprg,
                                ob::makeprg,    ob::paragraphs, ob::sections,  ob::shiftwidth,
                                ob::undolevels, ob::textwidth,  ob::bufdisplay, ob::readeol,
-                               ob::locked};
+                               ob::locked,     ob::encoding};
 
 long nextbufid = 1; // the bufid of the next user buffer
+
+// What an empty or pure ASCII text is taken as: UTF-8 where the user's
+// codeset is UTF-8.
+char defaultencoding() { return ttyutf8() ? 'u' : 'l'; }
 
 
 // Puts buf into kovra_buffers before the first buffer whose name sorts after it.
@@ -203,6 +219,9 @@ void b_settext(Buffer *buf, unsigned i, std::optional<std::string_view> text) {
 void bufinit() {
     scanbufferops(&scanops);
     lowinit(restartproc);
+    // A restored text is taken as it would be when loaded from a file.
+    for (Buffer *b = kovra_buffers; b; b = b->next)
+        chrguessbuf(b);
     bufdefopts = bufalloc("Kovra default options", 0, true);
     bufoptions(bufdefopts);
 }
@@ -235,6 +254,8 @@ Buffer *bufalloc(const char *name, BlockNo headblk, bool internal) {
     if (bufdefopts) {
         for (unsigned i : copied)
             buf->options[i] = bufdefopts->options[i];
+    } else {
+        b_num(buf, ob::encoding) = defaultencoding();
     }
     b_settext(buf, ob::bufname, nm);
     b_num(buf, ob::internal) = internal;

@@ -26,6 +26,7 @@
 //   addquotes, removequotes     backslash quoting
 //   cutbuffer, cutyank, cutput  the cut buffers
 //   cutmemory                   a cut buffer's text, to replay as keys
+//   chr*                        characters of the buffer's encoding (buffer_chr.hh)
 //   optsave                     append the saved options to a buffer
 #pragma once
 
@@ -165,9 +166,10 @@ enum : unsigned {
     locked,          // 27
     partiallastline, // 28
     putstyle,        // 29
+    encoding,        // 30
     count
 };
-static_assert(count == 30, "a buffer has 30 options");
+static_assert(count == 31, "a buffer has 31 options");
 } // namespace ob
 
 extern const OptionDesc bdesc[ob::count]; // the "buf" group's descriptors
@@ -323,3 +325,7 @@ char *cutmemory(char name);
 // ---- digraphs and character classes: kept in their own part --------------
 #include "buffer/buffer_dig.hh"
 // ---- end of digraphs and character classes --------------------------------
+
+// ---- characters of a buffer's encoding: kept in their own part ------------
+#include "buffer/buffer_chr.hh"
+// ---- end of characters ----------------------------------------------------

@@ -105,6 +105,7 @@ Buffer *bufload(const char *bufname, const char *filename, bool reload) {
     } else {
         b_num(buf, ob::partiallastline) = 0;
     }
+    chrguessbuf(buf); // before "after reading", which may set it otherwise
     b_num(buf, ob::modified) = 0;
     b_num(buf, ob::errlines) = b_num(buf, ob::buflines);
     restorenamed(buf);

@@ -1,0 +1,300 @@
+// Characters: the code-point tables, stand-ins, scans across block ends,
+// characters at offsets, and the guess of a text's encoding.
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "buffer/buffer.hh"
+#include "os/os.hh"
+
+namespace chrtab {
+
+const ChrWide *pages[0x1100];
+
+namespace {
+
+// The length of "<U+XXXX>" for a code point: at least four hex digits.
+int8_t standinwidth(char32_t code) {
+    return static_cast<int8_t>(code > 0xFFFFF ? 10 : code > 0xFFFF ? 9 : 8);
+}
+
+ChrClass classof(const OsWide &w) {
+    if (w.bits & OSW_SPACE)
+        return ChrClass::blank;
+    // A combining mark belongs to the word of the character it joins.
+    if ((w.bits & OSW_ALNUM) || (w.width == 0 && !(w.bits & OSW_CNTRL)))
+        return ChrClass::word;
+    return ChrClass::punct;
+}
+
+} // namespace
+
+const ChrWide *fill(char32_t code) {
+    const char32_t first = code & ~char32_t{0xFF};
+    std::array<OsWide, 256> os{};
+    const bool known = oslocwide(first, os);
+    auto page = std::make_unique<ChrWide[]>(256);
+    for (unsigned i = 0; i < 256; ++i) {
+        const char32_t c = first + i;
+        ChrWide &e = page[i];
+        if (!known) {
+            // No UTF-8 locale on this system: every code point is a
+            // one-cell word character without case, but for the C1 controls.
+            const bool c1 = c < 0xA0;
+            e = {c1 ? standinwidth(c) : int8_t{1},
+                 static_cast<uint8_t>(c1 ? ChrClass::punct : ChrClass::word), 0, c, c};
+            continue;
+        }
+        const OsWide &w = os[i];
+        e.width = w.width < 0 ? standinwidth(c) : w.width;
+        e.cls = static_cast<uint8_t>(classof(w));
+        e.bits = w.bits;
+        e.upper = w.upper;
+        e.lower = w.lower;
+    }
+    // Kept for the run, like the locale it was read from.
+    pages[code >> 8] = page.release();
+    return pages[code >> 8];
+}
+
+} // namespace chrtab
+
+void chrappend(std::string &out, char32_t code, Enc enc) {
+    if (enc == Enc::latin1 || code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (chrisbad(code)) {
+        out += static_cast<char>(code - CHR_BAD);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | code >> 6);
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | code >> 12);
+        out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | code >> 18);
+        out += static_cast<char>(0x80 | (code >> 12 & 0x3F));
+        out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+ChrForm chrform(Chr c, Enc enc) {
+    ChrForm f{};
+    const auto put = [&f](const char *fmt, unsigned v) {
+        f.len = static_cast<uint8_t>(std::snprintf(f.text, sizeof f.text, fmt, v));
+        f.standin = true;
+    };
+    if (c.code < 0x20 || c.code == 0x7F) {
+        f.text[0] = '^';
+        f.text[1] = static_cast<char>(c.code ^ 0x40);
+        f.len = 2;
+        f.standin = true;
+    } else if (c.code < 0x80 || enc == Enc::latin1) {
+        f.text[0] = static_cast<char>(c.code);
+        f.len = 1;
+    } else if (chrisbad(c.code)) {
+        put("<%02x>", static_cast<unsigned>(c.code - CHR_BAD));
+    } else if (const ChrWide &w = chrwideinfo(c.code); w.width > 2) {
+        put("<U+%04X>", static_cast<unsigned>(c.code));
+    } else {
+        std::string bytes;
+        chrappend(bytes, c.code, enc);
+        std::memcpy(f.text, bytes.data(), bytes.size());
+        f.len = static_cast<uint8_t>(bytes.size());
+    }
+    return f;
+}
+
+namespace {
+
+// Up to n bytes of the top scan's text from `off` on: from the window
+// while it lasts, then a byte at a time. Returns how many there were.
+std::size_t scanbytes(long off, unsigned char *out, std::size_t n) {
+    const ScanContext *s = scan__top;
+    std::size_t got = 0;
+    for (; got < n; ++got) {
+        const long o = off + static_cast<long>(got);
+        const long inwin = o - s->startoffset;
+        if (o < 0)
+            break;
+        if (inwin >= 0 && inwin < s->end - s->start) {
+            out[got] = static_cast<unsigned char>(s->start[inwin]);
+            continue;
+        }
+        if (!s->buffer || o >= b_num(s->buffer, ob::bufchars))
+            break;
+        const Mark m{nullptr, s->buffer, o};
+        out[got] = static_cast<unsigned char>(scanchar(&m));
+    }
+    return got;
+}
+
+long scanoffset(const char *const *cp) {
+    return scan__top->startoffset + (*cp - scan__top->start);
+}
+
+} // namespace
+
+Chr chrscanslow(const char *const *cp) {
+    unsigned char b[4];
+    const std::size_t got = scanbytes(scanoffset(cp), b, 4);
+    return chrdecodewide(reinterpret_cast<const char *>(b), got);
+}
+
+const char *chrscanprevslow(const char **cp) {
+    const long off = scanoffset(cp);
+    if (off == 0)
+        return scanprev(cp);
+    // The (at most four) bytes before the pointer, then the pointer's place.
+    const long from = std::max(0L, off - 4);
+    unsigned char b[4];
+    const std::size_t got = scanbytes(from, b, static_cast<std::size_t>(off - from));
+    unsigned n = got ? chrbacklen(reinterpret_cast<const char *>(b) + got, got, Enc::utf8) : 1;
+    const char *p = *cp;
+    while (n-- > 0 && p)
+        p = scanprev(cp);
+    return p;
+}
+
+namespace {
+
+// The bytes around `at`: up to 4 before and 4 from it on, with where `at`
+// falls among them.
+struct Around {
+    unsigned char b[8];
+    std::size_t n = 0;    // bytes held
+    std::size_t here = 0; // index of at's byte
+};
+
+Around around(const Mark &at) {
+    Around a;
+    Buffer *buf = at.buffer;
+    const long chars = b_num(buf, ob::bufchars);
+    const long from = std::max(0L, at.offset - 4);
+    const long to = std::min(chars, at.offset + 4);
+    a.here = static_cast<std::size_t>(at.offset - from);
+    if (to <= from)
+        return a;
+    const Mark m{nullptr, buf, from};
+    Scan scan(&m);
+    for (const char *p = scan.get(); p && a.n < static_cast<std::size_t>(to - from); p = scan.next())
+        a.b[a.n++] = static_cast<unsigned char>(*p);
+    return a;
+}
+
+} // namespace
+
+Chr chrat(const Mark &at) {
+    if (at.offset < 0 || at.offset >= b_num(at.buffer, ob::bufchars))
+        return {0, 0};
+    const Enc enc = bufenc(at.buffer);
+    const Around a = around(at);
+    return chrdecode(reinterpret_cast<const char *>(a.b + a.here), a.n - a.here, enc);
+}
+
+long chrnext(const Mark &at) {
+    const long chars = b_num(at.buffer, ob::bufchars);
+    if (at.offset >= chars)
+        return chars;
+    return std::max(at.offset, 0L) + std::max<long>(chrat(at).len, 1);
+}
+
+long chrprev(const Mark &at) {
+    if (at.offset <= 0)
+        return -1;
+    const long chars = b_num(at.buffer, ob::bufchars);
+    if (at.offset > chars)
+        return chars > 0 ? chrstart(Mark{nullptr, at.buffer, chars - 1}) : -1;
+    const Around a = around(at);
+    const std::size_t before = std::min<std::size_t>(a.here, a.n);
+    return at.offset - chrbacklen(reinterpret_cast<const char *>(a.b + before), before,
+                                  bufenc(at.buffer));
+}
+
+long chrstart(const Mark &at) {
+    if (bufenc(at.buffer) == Enc::latin1 || at.offset <= 0 ||
+        at.offset >= b_num(at.buffer, ob::bufchars))
+        return at.offset;
+    const Around a = around(at);
+    // The nearest byte at or before `at` that is no continuation byte starts
+    // the character holding `at` when its sequence reaches that far.
+    for (std::size_t k = 0; k <= a.here; ++k) {
+        const std::size_t i = a.here - k;
+        if ((a.b[i] & 0xC0) != 0x80) {
+            const Chr c = chrdecode(reinterpret_cast<const char *>(a.b + i), a.n - i, Enc::utf8);
+            return c.len > k ? at.offset - static_cast<long>(k) : at.offset;
+        }
+    }
+    return at.offset;
+}
+
+void ChrGuess::feed(const char *p, std::size_t n) {
+    const auto *u = reinterpret_cast<const unsigned char *>(p);
+    std::size_t i = 0;
+    while (i < n && !invalid_) {
+        if (need_ == 0) {
+            // ASCII a word at a time.
+            while (i + 8 <= n) {
+                uint64_t w;
+                std::memcpy(&w, u + i, 8);
+                if (w & 0x8080808080808080ull)
+                    break;
+                i += 8;
+            }
+            if (i >= n)
+                break;
+            const unsigned char b = u[i++];
+            if (b < 0x80)
+                continue;
+            lo_ = 0x80;
+            hi_ = 0xBF;
+            if (b >= 0xC2 && b <= 0xDF) {
+                need_ = 1;
+            } else if (b >= 0xE0 && b <= 0xEF) {
+                need_ = 2;
+                if (b == 0xE0)
+                    lo_ = 0xA0;
+                else if (b == 0xED)
+                    hi_ = 0x9F;
+            } else if (b >= 0xF0 && b <= 0xF4) {
+                need_ = 3;
+                if (b == 0xF0)
+                    lo_ = 0x90;
+                else if (b == 0xF4)
+                    hi_ = 0x8F;
+            } else {
+                invalid_ = true;
+            }
+            multibyte_ = true;
+        } else {
+            const unsigned char b = u[i++];
+            if (b < lo_ || b > hi_)
+                invalid_ = true;
+            lo_ = 0x80;
+            hi_ = 0xBF;
+            --need_;
+        }
+    }
+}
+
+Enc ChrGuess::result() const {
+    if (invalid_ || need_ > 0)
+        return Enc::latin1;
+    return multibyte_ || ttyutf8() ? Enc::utf8 : Enc::latin1;
+}
+
+void chrguessbuf(Buffer *buf) {
+    ChrGuess guess;
+    const Mark start{nullptr, buf, 0};
+    Scan scan(&start);
+    for (const char *p = scan.get(); p && !guess.settled();) {
+        const long n = scan.right();
+        guess.feed(p, static_cast<std::size_t>(n));
+        *scan.ptr() += n - 1; // the window's last byte, then on into the next block
+        p = scan.next();
+    }
+    b_num(buf, ob::encoding) = guess.result() == Enc::utf8 ? 'u' : 'l';
+}
