@@ -18,6 +18,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "message/message.hh"
@@ -166,30 +167,59 @@ bool Eval::push(Op op) {
     return true;
 }
 
-// Integer arithmetic on two number texts, wrapping at 32 bits.
-bool arithmetic(Op op, int32_t l, int32_t r, std::string &out) {
-    const int64_t a = l, b = r;
+// A shift of v by n bits, left for n > 0 and right (arithmetic) for n < 0;
+// false when bits would be lost on the left.
+bool shift(int64_t v, int64_t n, int64_t &out) {
+    if (n < 0) {
+        out = n <= -64 ? (v < 0 ? -1 : 0) : v >> -n;
+        return true;
+    }
+    if (v == 0) {
+        out = 0;
+        return true;
+    }
+    if (n >= 64)
+        return false;
+    out = static_cast<int64_t>(static_cast<uint64_t>(v) << n);
+    return out >> n == v;
+}
+
+// Integer arithmetic on two number texts in 64 bits; an operand or a result
+// that does not fit is an error, never a wrapped value.
+bool arithmetic(Op op, std::string_view l, std::string_view r, std::string &out) {
+    const std::optional<int64_t> x = calcint(l), y = calcint(r);
+    if (!x || !y)
+        return calcoverflow();
+    const int64_t a = *x, b = *y;
     int64_t v = 0;
+    bool overflow = false;
     switch (op) {
-    case OP_PLUS: v = a + b; break;
-    case OP_MINUS: v = a - b; break;
-    case OP_MUL: v = a * b; break;
+    case OP_PLUS: overflow = __builtin_add_overflow(a, b, &v); break;
+    case OP_MINUS: overflow = __builtin_sub_overflow(a, b, &v); break;
+    case OP_MUL: overflow = __builtin_mul_overflow(a, b, &v); break;
     case OP_DIV:
     case OP_MOD:
         if (b == 0) {
             msg(LEVEL_ERROR, "division by 0");
             return false;
         }
-        v = op == OP_DIV ? a / b : a % b;
+        if (b == -1) // the one quotient that does not fit: the smallest value by -1
+            overflow = op == OP_DIV && __builtin_sub_overflow(int64_t{0}, a, &v);
+        else
+            v = op == OP_DIV ? a / b : a % b;
         break;
     case OP_OR: v = a | b; break;
     case OP_XOR: v = a ^ b; break;
     case OP_AND: v = a & b; break;
-    case OP_SHL: v = static_cast<uint32_t>(l) << (r & 31); break;
-    case OP_SHR: v = l >> (r & 31); break;
+    case OP_SHL: overflow = !shift(a, b, v); break;
+    case OP_SHR: overflow = b == std::numeric_limits<int64_t>::min() ? !shift(a, -64, v)
+                                                                        : !shift(a, -b, v);
+        break;
     default: break;
     }
-    out = std::to_string(static_cast<int32_t>(static_cast<uint32_t>(v)));
+    if (overflow)
+        return calcoverflow();
+    out = std::to_string(v);
     return true;
 }
 
@@ -202,16 +232,16 @@ bool justify(Op op, std::string_view l, std::string_view r, std::size_t room, st
         out += r;
         return true;
     }
-    const int32_t width = calcint(r);
-    if (width < 0) {
+    const std::optional<int64_t> width = calcint(r);
+    if (width && *width < 0) {
         out.clear();
         return true;
     }
-    const auto w = static_cast<std::size_t>(width);
-    if (w > room) {
+    if (!width || static_cast<uint64_t>(*width) > room) {
         msg(LEVEL_ERROR, "result too long");
         return false;
     }
+    const auto w = static_cast<std::size_t>(*width);
     if (l.size() >= w)
         out = op == OP_SHL ? l.substr(0, w) : l.substr(l.size() - w);
     else if (op == OP_SHL)
@@ -224,8 +254,7 @@ bool justify(Op op, std::string_view l, std::string_view r, std::size_t room, st
 bool compare(Op op, std::string_view l, std::string_view r) {
     int c;
     if (calcnumber(l) && calcnumber(r)) {
-        const int32_t a = calcint(l), b = calcint(r);
-        c = a < b ? -1 : a > b;
+        c = calccompare(l, r);
     } else {
         c = l.compare(r);
     }
@@ -267,7 +296,7 @@ bool Eval::apply() {
         break;
     case Kind::integer:
         if (calcnumber(l) && calcnumber(r)) {
-            if (!arithmetic(e.op, calcint(l), calcint(r), out))
+            if (!arithmetic(e.op, l, r, out))
                 return false;
         } else if (e.op == OP_SHL || e.op == OP_SHR) {
             if (!justify(e.op, l, r, CALC_RESULTMAX - e.left, out))
@@ -302,7 +331,10 @@ bool Eval::apply() {
         if (e.op == OP_NOT) {
             out += calcbool(!calctrue(r));
         } else if (calcinteger(r)) {
-            out += std::to_string(~calcint(r));
+            const std::optional<int64_t> v = calcint(r);
+            if (!v)
+                return calcoverflow();
+            out += std::to_string(~*v);
         } else {
             out += '~';
             out += r;
@@ -443,8 +475,11 @@ bool Eval::word() {
     while (pos < expr.size() && iswordchar(expr[pos]))
         ++pos;
     std::string w(expr.substr(start, pos - start));
-    if (calcbase10(w))
-        return put(w);
+    switch (calcliteral(w)) {
+    case CalcLiteral::number: return put(w);
+    case CalcLiteral::overflow: return calcoverflow();
+    case CalcLiteral::none: break;
+    }
     if (pos < expr.size() && expr[pos] == '(')
         return call(w);
     const auto value = optgetstr(w);

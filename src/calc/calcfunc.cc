@@ -122,8 +122,11 @@ bool f_htmlsafe(std::string_view, std::string_view arg, std::string &out) {
 bool f_hex(std::string_view name, std::string_view arg, std::string &out) {
     if (!needsnumber(name, arg))
         return false;
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%x", static_cast<unsigned>(calcint(arg)));
+    const std::optional<int64_t> v = calcint(arg);
+    if (!v)
+        return calcoverflow();
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%llx", static_cast<unsigned long long>(*v));
     out = text;
     return true;
 }
@@ -131,8 +134,11 @@ bool f_hex(std::string_view name, std::string_view arg, std::string &out) {
 bool f_octal(std::string_view name, std::string_view arg, std::string &out) {
     if (!needsnumber(name, arg))
         return false;
-    char text[16];
-    std::snprintf(text, sizeof text, "0%o", static_cast<unsigned>(calcint(arg)));
+    const std::optional<int64_t> v = calcint(arg);
+    if (!v)
+        return calcoverflow();
+    char text[32];
+    std::snprintf(text, sizeof text, "0%llo", static_cast<unsigned long long>(*v));
     out = text;
     return true;
 }
@@ -141,7 +147,10 @@ bool f_octal(std::string_view name, std::string_view arg, std::string &out) {
 bool f_char(std::string_view name, std::string_view arg, std::string &out) {
     if (!needsnumber(name, arg))
         return false;
-    const char c = static_cast<char>(calcint(arg));
+    const std::optional<int64_t> v = calcint(arg);
+    if (!v)
+        return calcoverflow();
+    const char c = static_cast<char>(*v);
     out = c ? std::string(1, c) : std::string();
     return true;
 }

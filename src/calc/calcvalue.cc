@@ -5,14 +5,32 @@
 
 #include <limits>
 
+#include "message/message.hh"
 #include "options/options.hh"
 
 namespace {
 
 bool isdigit(char c) { return c >= '0' && c <= '9'; }
 
-// The signed 32-bit reading of a value taken modulo 2^32.
-int32_t wrap32(uint32_t v) { return static_cast<int32_t>(v); }
+// The sign and the digits of a number's integer part, leading zeros gone
+// ("-0" is 0 and has no sign).
+struct IntegerPart {
+    bool negative;
+    std::string_view digits;
+};
+
+IntegerPart integerpart(std::string_view number) {
+    const bool negative = !number.empty() && number.front() == '-';
+    if (negative)
+        number.remove_prefix(1);
+    std::size_t end = 0;
+    while (end < number.size() && isdigit(number[end]))
+        ++end;
+    std::string_view digits = number.substr(0, end);
+    while (!digits.empty() && digits.front() == '0')
+        digits.remove_prefix(1);
+    return {negative && !digits.empty(), digits};
+}
 
 } // namespace
 
@@ -39,24 +57,33 @@ bool calcinteger(std::string_view text) {
     return calcnumber(text) && text.find('.') == std::string_view::npos;
 }
 
-int32_t calcint(std::string_view number) {
-    std::size_t i = 0;
-    const bool negative = i < number.size() && number[i] == '-';
-    if (negative)
-        ++i;
-    // Accumulate the magnitude until it passes what 32 bits hold.
+std::optional<int64_t> calcint(std::string_view number) {
+    const IntegerPart n = integerpart(number);
+    // Accumulated negatively: the most negative value has no positive twin.
     int64_t v = 0;
-    constexpr int64_t cap = int64_t{std::numeric_limits<int32_t>::max()} + 1;
-    for (; i < number.size() && isdigit(number[i]); ++i) {
-        v = v * 10 + (number[i] - '0');
-        if (v > cap)
-            v = cap;
-    }
-    if (negative)
-        v = -v;
-    if (v > std::numeric_limits<int32_t>::max())
-        v = std::numeric_limits<int32_t>::max();
-    return static_cast<int32_t>(v);
+    for (const char c : n.digits)
+        if (__builtin_mul_overflow(v, 10, &v) || __builtin_sub_overflow(v, c - '0', &v))
+            return std::nullopt;
+    if (n.negative)
+        return v;
+    if (v == std::numeric_limits<int64_t>::min())
+        return std::nullopt;
+    return -v;
+}
+
+int calccompare(std::string_view a, std::string_view b) {
+    const IntegerPart x = integerpart(a), y = integerpart(b);
+    if (x.negative != y.negative)
+        return x.negative ? -1 : 1;
+    int c = x.digits.size() != y.digits.size() ? (x.digits.size() < y.digits.size() ? -1 : 1)
+                                               : x.digits.compare(y.digits);
+    c = c < 0 ? -1 : c > 0;
+    return x.negative ? -c : c;
+}
+
+bool calcoverflow() {
+    msg(LEVEL_ERROR, "arithmetic overflow");
+    return false;
 }
 
 std::string_view calcbool(bool value) {
@@ -90,33 +117,42 @@ int calcescape(char c, bool charlit) {
     }
 }
 
-bool calcbase10(std::string &text) {
+CalcLiteral calcliteral(std::string &text) {
     if (calcnumber(text))
-        return true;
+        return CalcLiteral::number;
     const std::string_view t = text;
-    uint32_t v = 0;
+    // Up to 64 bits, read as a signed value: hex(-1) reads back as -1.
+    uint64_t v = 0;
+    bool overflow = false;
+    const auto step = [&](unsigned base, unsigned digit) {
+        overflow |= __builtin_mul_overflow(v, base, &v) || __builtin_add_overflow(v, digit, &v);
+    };
     if (t.size() > 2 && t[0] == '0' && t[1] == 'x') {
         for (const char c : t.substr(2)) {
             if (isdigit(c))
-                v = v * 16 + static_cast<uint32_t>(c - '0');
+                step(16, static_cast<unsigned>(c - '0'));
             else if (c >= 'a' && c <= 'f')
-                v = v * 16 + static_cast<uint32_t>(c - 'a' + 10);
+                step(16, static_cast<unsigned>(c - 'a' + 10));
             else
-                return false;
+                return CalcLiteral::none;
         }
     } else if (t.size() > 1 && t[0] == '0') {
         for (const char c : t.substr(1)) {
             if (c < '0' || c > '7')
-                return false;
-            v = v * 8 + static_cast<uint32_t>(c - '0');
+                return CalcLiteral::none;
+            step(8, static_cast<unsigned>(c - '0'));
         }
     } else if (t.size() == 3 && t[0] == '\'' && t[2] == '\'') {
         v = static_cast<unsigned char>(t[1]);
     } else if (t.size() == 4 && t[0] == '\'' && t[1] == '\\' && t[3] == '\'') {
-        v = static_cast<uint32_t>(calcescape(t[2], true));
+        v = static_cast<uint64_t>(calcescape(t[2], true));
     } else {
-        return false;
+        return CalcLiteral::none;
     }
-    text = std::to_string(wrap32(v));
-    return true;
+    if (overflow)
+        return CalcLiteral::overflow;
+    text = std::to_string(static_cast<int64_t>(v));
+    return CalcLiteral::number;
 }
+
+bool calcbase10(std::string &text) { return calcliteral(text) == CalcLiteral::number; }

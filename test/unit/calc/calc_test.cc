@@ -89,12 +89,7 @@ TEST_F(Calc, ArithmeticAndPrecedence) {
         {"5&3", {}, false, "1", nullptr},
         {"5|3", {}, false, "7", nullptr},
         {"5^3", {}, false, "6", nullptr},
-        {"1<<33", {}, false, "2", nullptr},
         {"(0-8)>>1", {}, false, "-4", nullptr},
-        {"2147483647+1", {}, false, "-2147483648", nullptr},
-        {"99999999999+0", {}, false, "2147483647", nullptr},
-        {"(0-2147483647-1)/(0-1)", {}, false, "-2147483648", nullptr},
-        {"(0-2147483647-1)%(0-1)", {}, false, "0", nullptr},
         {"1/0", {}, false, std::nullopt, "E division by 0"},
         {"1%0", {}, false, std::nullopt, "E division by 0"},
         {"$1 + 1", {"1.5"}, false, "2", nullptr},
@@ -110,6 +105,48 @@ TEST_F(Calc, ArithmeticAndPrecedence) {
         {"1 && \"no\"", {}, false, "False", nullptr},
         {"\"\" || \"false\"", {}, false, "False", nullptr},
         {"0 || 2", {}, false, "True", nullptr},
+    });
+}
+
+// Arithmetic is 64-bit; a value that does not fit is an error, never wrapped.
+TEST_F(Calc, SixtyFourBitsAndOverflow) {
+    check({
+        {"2147483647+1", {}, false, "2147483648", nullptr},
+        {"65536*65536", {}, false, "4294967296", nullptr},
+        {"99999999999+0", {}, false, "99999999999", nullptr},
+        {"9223372036854775807+0", {}, false, "9223372036854775807", nullptr},
+        {"9223372036854775807+1", {}, false, std::nullopt, "E arithmetic overflow"},
+        {"-9223372036854775808+0", {}, false, "-9223372036854775808", nullptr},
+        {"0-9223372036854775807-1", {}, false, "-9223372036854775808", nullptr},
+        {"0-9223372036854775807-2", {}, false, std::nullopt, "E arithmetic overflow"},
+        {"99999999999999999999+0", {}, false, std::nullopt, "E arithmetic overflow"},
+        {"4294967296*4294967296", {}, false, std::nullopt, "E arithmetic overflow"},
+        {"(0-9223372036854775807-1)/(0-1)", {}, false, std::nullopt, "E arithmetic overflow"},
+        {"(0-9223372036854775807-1)%(0-1)", {}, false, "0", nullptr},
+        {"1<<33", {}, false, "8589934592", nullptr},
+        {"1<<62", {}, false, "4611686018427387904", nullptr},
+        {"1<<63", {}, false, std::nullopt, "E arithmetic overflow"},
+        {"3<<99", {}, false, std::nullopt, "E arithmetic overflow"},
+        {"0<<99", {}, false, "0", nullptr},
+        {"(0-1)<<63", {}, false, "-9223372036854775808", nullptr},
+        {"(0-9)>>99", {}, false, "-1", nullptr},
+        {"9>>99", {}, false, "0", nullptr},
+        {"~9223372036854775807", {}, false, "-9223372036854775808", nullptr},
+        {"~99999999999999999999", {}, false, std::nullopt, "E arithmetic overflow"},
+        {"0x7fffffffffffffff", {}, false, "9223372036854775807", nullptr},
+        {"0xffffffffffffffff", {}, false, "-1", nullptr},
+        {"0x10000000000000000", {}, false, std::nullopt, "E arithmetic overflow"},
+        {"hex(0-1)", {}, false, "0xffffffffffffffff", nullptr},
+        {"hex(4294967296)", {}, false, "0x100000000", nullptr},
+        {"octal(0-1)", {}, false, "01777777777777777777777", nullptr},
+        {"01777777777777777777777", {}, false, "-1", nullptr},
+        {"hex(99999999999999999999)", {}, false, std::nullopt, "E arithmetic overflow"},
+        // comparisons are exact at any size
+        {"99999999999999999999 > 9223372036854775807", {}, false, "True", nullptr},
+        {"-99999999999999999999 < -9223372036854775808", {}, false, "True", nullptr},
+        {"100000000000000000000 == 100000000000000000000", {}, false, "True", nullptr},
+        {"-0 == 0", {}, false, "True", nullptr},
+        {"$1 < 2", {"-1.5"}, false, "True", nullptr},
     });
 }
 
@@ -189,8 +226,8 @@ TEST_F(Calc, TernaryAndParentheses) {
         {")", {}, false, std::nullopt, "E () mismatch"},
         {"(1", {}, false, std::nullopt, "E () mismatch"},
         {"()", {}, false, "", nullptr},
-        {"1||2&&3|4^5&6==7<8<<9+10*11", {}, false, "True", nullptr},
-        {"1||2&&3|4^5&6==7<8<<9+10*!11", {}, false, std::nullopt, "E expression too complex"},
+        {"1||2&&3|4^5&6==7<8<<9+1*2", {}, false, "True", nullptr},
+        {"1||2&&3|4^5&6==7<8<<9+1*!2", {}, false, std::nullopt, "E expression too complex"},
     });
     const std::string twenty = std::string(20, '(') + "1" + std::string(20, ')');
     const std::string more = std::string(21, '(') + "1" + std::string(21, ')');
@@ -231,7 +268,6 @@ TEST_F(Calc, Functions) {
         {"htmlsafe(\"<a href=\\\"x\\\">&\\t\")", {}, false, "&lt;a href=&quot;x&quot;&gt;&amp; ",
          nullptr},
         {"hex(255)", {}, false, "0xff", nullptr},
-        {"hex(0-1)", {}, false, "0xffffffff", nullptr},
         {"octal(8)", {}, false, "010", nullptr},
         {"char(65)", {}, false, "A", nullptr},
         {"char(0)", {}, false, "", nullptr},
@@ -319,7 +355,7 @@ TEST(CalcValues, TruthNumbersAndBases) {
         EXPECT_FALSE(calcnumber(n)) << n;
 
     const struct { const char *in; const char *out; bool ok; } bases[] = {
-        {"12", "12", true},        {"0x1f", "31", true},      {"0xffffffff", "-1", true},
+        {"12", "12", true},        {"0x1f", "31", true},      {"0xffffffff", "4294967295", true},
         {"0x", "0x", false},       {"0xg", "0xg", false},     {"0x1F", "0x1F", false},
         {"017", "15", true},       {"08", "08", false},       {"'A'", "65", true},
         {"'\\t'", "9", true},      {"'\\0'", "0", true},      {"'\\q'", "113", true},
