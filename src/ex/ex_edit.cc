@@ -203,6 +203,13 @@ CommandResult ex_join(ExCommand &xinf) {
         out.clear();
     };
     while (consumed < total) {
+        if (guipoll(false)) { // the joins made so far stay, the rest is as it was
+            if (pending)
+                joinblanks(-1);
+            flush();
+            bufreplace(Mark{nullptr, buf, oldat}, Mark{nullptr, buf, oldat + consumed}, nullptr, 0);
+            return CMD_ERROR;
+        }
         const long n = std::min(piece, total - consumed);
         const std::string text = buftext(Mark{nullptr, buf, oldat + consumed},
                                          Mark{nullptr, buf, oldat + consumed + n});
@@ -344,6 +351,8 @@ CommandResult ex_shift(ExCommand &xinf) {
         amount = -amount;
     const bool autotab = b_bool(buf, ob::autotab);
     for (long line = xinf.firstline; line <= xinf.lastline; ++line) {
+        if (guipoll(false))
+            return CMD_ERROR;
         const long start = exlinestart(buf, line);
         long col = 0, end = start;
         {

@@ -50,12 +50,13 @@ CommandResult shelloutput(Window *win, const std::string &command) {
     if (ok) {
         std::array<char, SHELLPIECE> piece;
         long n;
-        while ((n = ioread(piece)) > 0)
+        bool aborted = false; // reported by the poll
+        while ((n = ioread(piece)) > 0 && !(aborted = guipoll(false)))
             drawextext(win, std::string_view(piece.data(), static_cast<std::size_t>(n)));
         const bool closed = ioclose();
         ok = closed && n == 0;
         // A command the shell could not find was reported by the I/O layer.
-        if (!ok && iostatus() != 126 && iostatus() != 127)
+        if (!ok && !aborted && iostatus() != 126 && iostatus() != 127)
             msg(LEVEL_ERROR, "[s]$1 failed", command);
     }
     o_num(og::exrefresh) = refresh;
@@ -85,9 +86,12 @@ CommandResult filterrange(ExCommand &xinf, const std::string &command) {
     std::string output;
     std::array<char, SHELLPIECE> piece;
     long n;
-    while ((n = prgread(piece)) > 0)
+    bool aborted = false; // reported by the poll
+    while ((n = prgread(piece)) > 0 && !(aborted = guipoll(false)))
         output.append(piece.data(), static_cast<std::size_t>(n));
     const int status = close();
+    if (aborted)
+        return CMD_ERROR;
     if (status == 126 || status == 127) { // the shell's "cannot run" and "not found"
         msg(LEVEL_ERROR, "[s]can't run $1", command);
         return CMD_ERROR;

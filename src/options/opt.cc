@@ -289,20 +289,53 @@ std::string opt1string(const OptionDesc &desc, const OptionValue &val) {
     return {};
 }
 
-int optisnumber(const OptionDesc &desc, OptionValue &val, std::string_view text) {
+namespace {
+
+// The "min:max" of a number option's limit; nullopt for a one-of option's
+// words or no limit at all.
+std::optional<std::pair<long, long>> numberlimit(const OptionDesc &desc) {
+    long lo, hi;
+    if (desc.store == optisoneof || !desc.limit || std::sscanf(desc.limit, "%ld:%ld", &lo, &hi) != 2)
+        return std::nullopt;
+    return std::pair(lo, hi);
+}
+
+// The value of a number text inside the option's limit; nullopt after the
+// message. The limit is what keeps the code that uses a number option from
+// overflowing whatever the user sets.
+std::optional<long> limitednumber(const OptionDesc &desc, std::string_view text) {
     if (!calcnumber(text)) {
         msg(LEVEL_ERROR, "[s]$1 requires a numeric value", desc.longname);
-        return -1;
+        return std::nullopt;
     }
-    const long n = std::strtol(std::string(text).c_str(), nullptr, 10); // stops at a "."
-    long lo, hi;
-    if (desc.limit && std::sscanf(desc.limit, "%ld:%ld", &lo, &hi) == 2 && (n < lo || n > hi)) {
-        msg(LEVEL_ERROR, "[sdd]$1 must be between $2 and $3", desc.longname, lo, hi);
-        return -1;
+    // stops at a "."; a value past the range of long saturates, and so
+    // lies outside every limit
+    const long n = std::strtol(std::string(text).c_str(), nullptr, 10);
+    if (const auto limit = numberlimit(desc); limit && (n < limit->first || n > limit->second)) {
+        msg(LEVEL_ERROR, "[sdd]$1 must be between $2 and $3", desc.longname, limit->first,
+            limit->second);
+        return std::nullopt;
     }
-    if (n == val.value)
+    return n;
+}
+
+// Stores a text through the option's store operation. A number limit holds
+// for every store, also one of the option's own that reads the digits itself.
+int store(const OptionDesc &desc, OptionValue &val, std::string_view text) {
+    if (desc.store != optisnumber && numberlimit(desc) && !limitednumber(desc, text))
+        return -1;
+    return desc.store(desc, val, text);
+}
+
+} // namespace
+
+int optisnumber(const OptionDesc &desc, OptionValue &val, std::string_view text) {
+    const std::optional<long> n = limitednumber(desc, text);
+    if (!n)
+        return -1;
+    if (*n == val.value)
         return 0;
-    val.value = n;
+    val.value = *n;
     return 1;
 }
 
@@ -362,7 +395,7 @@ bool optputstr(std::string_view name, std::string_view text, bool bang) {
     }
     bool ok = true;
     if (!isbool(d)) {
-        const int stored = d.store(d, v, text);
+        const int stored = store(d, v, text);
         if (stored < 0)
             return false;
         if (stored > 0 && d.changehook && d.changehook(d, v, text) < 0)
@@ -468,7 +501,7 @@ bool optset(bool bang, std::string_view args, std::string &out, std::size_t outs
             continue;
         }
         if (!isbool(d)) {
-            const int stored = d.store(d, v, *value);
+            const int stored = store(d, v, *value);
             if (stored < 0) {
                 result = false;
                 continue; // reported by store; the value is unchanged

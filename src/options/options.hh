@@ -42,6 +42,11 @@ struct OptionValue {
     uint16_t flags = 0;              // OPT_* bits
 };
 
+// The limit of number options that count lines, characters or events: far
+// beyond any real count, yet small enough that code computing with such a
+// value (twice a window, one undo level more) cannot overflow.
+inline constexpr const char *OPT_COUNTS = "0:1000000000";
+
 struct OptionDesc;
 using OptAsString = std::string (*)(const OptionDesc &desc, const OptionValue &val);
 using OptStore = int (*)(const OptionDesc &desc, OptionValue &val, std::string_view text);

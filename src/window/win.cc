@@ -89,21 +89,21 @@ void setdefaults(Window &w) {
 } // namespace
 
 const OptionDesc wdesc[ow::count] = {
-    {"windowid", "id", optnstring, optisnumber, nullptr, nullptr, {}},
-    {"columns", "cols", optnstring, optisnumber, nullptr, nullptr, {}},
-    {"lines", "rows", optnstring, optisnumber, nullptr, nullptr, {}},
+    {"windowid", "id", optnstring, optisnumber, OPT_COUNTS, nullptr, {}},
+    {"columns", "cols", optnstring, optisnumber, "1:100000", nullptr, {}},
+    {"lines", "rows", optnstring, optisnumber, "1:100000", nullptr, {}},
     {"list", "li", nullptr, nullptr, nullptr, nullptr, {}},
     {"display", "mode", optsstring, optisstring, nullptr, nullptr, {}},
     {"number", "nu", nullptr, nullptr, nullptr, nullptr, {}},
     {"ruler", "ru", nullptr, nullptr, nullptr, nullptr, {}},
-    {"scroll", "scr", optnstring, optisnumber, nullptr, nullptr, {}},
+    {"scroll", "scr", optnstring, optisnumber, "0:100000", nullptr, {}},
     {"showmatch", "sm", nullptr, nullptr, nullptr, nullptr, {}},
     {"showmode", "smd", nullptr, nullptr, nullptr, nullptr, {}},
     {"showstack", "sstk", nullptr, nullptr, nullptr, nullptr, {}},
     {"showcmd", "sc", nullptr, nullptr, nullptr, nullptr, {}},
     {"wrap", "wr", nullptr, nullptr, nullptr, nullptr, {}},
     {"sidescroll", "ss", optnstring, optisnumber, "1:30", nullptr, {}},
-    {"wrapmargin", "wm", wmstring, wmstore, nullptr, nullptr, {}},
+    {"wrapmargin", "wm", wmstring, wmstore, "0:100000", nullptr, {}},
 };
 
 namespace {

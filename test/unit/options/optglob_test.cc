@@ -1,13 +1,16 @@
 // The global table: positions, kinds, flags, defaults and the environment.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <sys/stat.h>
 
+#include "buffer/buffer.hh"
 #include "buildinfo.hh"
 #include "options/options.hh"
+#include "window/window.hh"
 
 namespace {
 
@@ -196,3 +199,22 @@ TEST_F(GlobalTable, PreviousFile) {
 }
 
 } // namespace
+
+// Every number option of every table has a range, so that no value a user
+// can set makes the code that computes with it overflow: the largest bound
+// times a thousand still fits.
+TEST(NumberLimits, EveryNumberOptionHasARange) {
+    const std::span<const OptionDesc> tables[] = {ogdesc, lpdesc, bdesc, wdesc};
+    for (const auto &table : tables)
+        for (const OptionDesc &d : table) {
+            if (!d.store || d.asstring == optsstring || d.asstring == opt1string)
+                continue; // booleans, texts and one-of words
+            SCOPED_TRACE(d.longname);
+            long lo = -1, hi = -1;
+            ASSERT_TRUE(d.limit);
+            ASSERT_EQ(std::sscanf(d.limit, "%ld:%ld", &lo, &hi), 2);
+            EXPECT_LE(0, lo);
+            EXPECT_LE(lo, hi);
+            EXPECT_LE(hi, 1'000'000'000'000L);
+        }
+}
