@@ -110,3 +110,4 @@ CommandResult ex_mark(ExCommand &xinf);
 CommandResult ex_mkexrc(ExCommand &xinf);
 CommandResult ex_next(ExCommand &xinf);
 CommandResult ex_source(ExCommand &xinf);
+CommandResult ex_suspend(ExCommand &xinf);

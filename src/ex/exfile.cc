@@ -204,6 +204,20 @@ CommandResult ex_bang(ExCommand &xinf) {
     return CMD_DONE;
 }
 
+// The interface suspends the editor itself when it can; otherwise an
+// interactive shell runs as a "!" command would.
+CommandResult ex_suspend(ExCommand &xinf) {
+    if (gui && gui->suspend) {
+        const int r = gui->suspend(xinf.ident == EX_SHELL);
+        if (r != 1)
+            return r == 0 ? CMD_DONE : CMD_ERROR;
+    }
+    const char *shell = o_text(og::shell);
+    xinf.text = shell ? shell : "/bin/sh";
+    xinf.addrgiven = 0;
+    return ex_bang(xinf);
+}
+
 // ---------------------------------------------------------------- marks and status
 
 CommandResult ex_mark(ExCommand &xinf) {

@@ -14,9 +14,11 @@
 //   catchsig        the handler that records a signal for ttypoll
 //   ttyresized      a SIGWINCH came since the last call
 //   ttycontinued    a SIGCONT came since the last call
-//   ttystop         stop the program as ^Z does in a shell, if job control allows
+//   ttyjobcontrol   the program can be stopped and continued by its shell
+//   ttystop         stop the program as ^Z does in a shell
 //   ttyutf8         the locale's codeset is UTF-8
 //   ttycells        cell text as the bytes that show it, one visible cell a byte
+//   ttylinecells    the same for line-mode output, which moves with CR, LF, BS, TAB
 #pragma once
 
 #include <cstddef>
@@ -40,10 +42,12 @@ void ttywrite(std::string_view text);
 void catchsig(int sig);
 [[nodiscard]] bool ttyresized();
 [[nodiscard]] bool ttycontinued();
-// Cooked mode is the caller's business before and after. True if the
-// program was stopped and has been continued; false when job control is not
-// possible (not the terminal's foreground group, or SIGTSTP ignored at start).
-[[nodiscard]] bool ttystop();
+// Job control is possible when the program's process group is the
+// terminal's foreground group and SIGTSTP was not ignored at start.
+[[nodiscard]] bool ttyjobcontrol();
+// Stops the program until its shell continues it; the terminal's modes are
+// the caller's business before and after.
+void ttystop();
 // Whether LC_ALL, LC_CTYPE or LANG name a UTF-8 codeset; read once, after
 // which the program stays in the "C" locale.
 [[nodiscard]] bool ttyutf8();
@@ -52,3 +56,6 @@ void catchsig(int sig);
 // a terminal command; 0xA0-0xFF as the UTF-8 form of the Latin-1 character
 // in a UTF-8 codeset, else raw.
 void ttycells(std::string &out, std::string_view text);
+// The same for a line of line-mode output, whose carriage returns,
+// newlines, backspaces and tabs move the cursor as they should.
+void ttylinecells(std::string &out, std::string_view text);

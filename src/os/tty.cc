@@ -161,13 +161,12 @@ bool ttycontinued() {
     return c;
 }
 
-bool ttystop() {
-    if (tstpignored || !havesaved || tcgetpgrp(0) != getpgrp())
-        return false;
+bool ttyjobcontrol() { return !tstpignored && havesaved && tcgetpgrp(0) == getpgrp(); }
+
+void ttystop() {
     handle(SIGTSTP, SIG_DFL);
     raise(SIGTSTP);
     continued = 0; // the caller takes the terminal back itself
-    return true;
 }
 
 bool ttyutf8() {
@@ -183,11 +182,15 @@ bool ttyutf8() {
     return utf8;
 }
 
-void ttycells(std::string &out, std::string_view text) {
+namespace {
+
+void cells(std::string &out, std::string_view text, bool motion) {
     const bool utf8 = ttyutf8();
     for (const char ch : text) {
         const auto c = static_cast<unsigned char>(ch);
-        if (c < 0x20 || c == 0x7f || (c >= 0x80 && c < 0xa0)) {
+        if (motion && (c == '\r' || c == '\n' || c == '\b' || c == '\t')) {
+            out += ch;
+        } else if (c < 0x20 || c == 0x7f || (c >= 0x80 && c < 0xa0)) {
             out += '?';
         } else if (c >= 0xa0 && utf8) {
             out += static_cast<char>(0xc0 | (c >> 6));
@@ -197,3 +200,8 @@ void ttycells(std::string &out, std::string_view text) {
         }
     }
 }
+
+} // namespace
+
+void ttycells(std::string &out, std::string_view text) { cells(out, text, false); }
+void ttylinecells(std::string &out, std::string_view text) { cells(out, text, true); }

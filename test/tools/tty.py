@@ -8,7 +8,8 @@ against literal screens, files and exit statuses.
 A case is a text file of directives, one a line; "#" starts a comment line.
 Each case runs in a fresh temporary directory, which is the program's current
 directory; HOME is its "home" subdirectory. The environment is cleared except
-for PATH and what the case sets.
+for PATH and what the case sets; $KOVRA names the editor under test, for
+shell command lines.
 
     size COLSxROWS         terminal size before "run" (default 80x24)
     term NAME              TERM for the program (default xterm); "term -" unsets it
@@ -284,7 +285,7 @@ class Run:
         self.cols, self.rows = 80, 24
         self.env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "TERM": "xterm",
                     "HOME": os.path.join(casedir, "home"), "LANG": "C.UTF-8",
-                    "SESSIONPATH": os.path.join(casedir, "ses")}
+                    "SESSIONPATH": os.path.join(casedir, "ses"), "KOVRA": args.kovra}
         self.pid = None
         self.fd = None
         self.status = None

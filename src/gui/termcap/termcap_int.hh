@@ -91,6 +91,12 @@ void takeback();
 void ttysuspend();
 
 // Driver slots, spread over the folder's files.
+int init(int argc, char **argv);
+void loop();
+void term();
+bool prgopen(std::string_view command, bool willwrite, bool willread);
+int prgclose();
+int suspend(bool shell);
 void reset();
 void flush();
 void moveto(GuiWin *gw, int column, int row);
@@ -106,6 +112,8 @@ void focusgw(GuiWin *gw);
 bool tabcmd(GuiWin *gw, char key, long count);
 void chgsize(TermWindow *tw, int height, bool force);
 void drawborder(TermWindow *tw);
+// Clears the screen's last row, below the bottom window's text.
+void clearlastrow();
 int keylabel(std::string_view raw, const char **label, const char **rawout);
 
 // The tcap options and the entry of the terminal type.

@@ -146,8 +146,13 @@ void normalstart(TermWindow *tw) {
 }
 
 void movecurs(TermWindow *tw) {
-    const int y = tw->top + tw->row;
+    int y = tw->top + tw->row;
     const int x = tw->column;
+    // A program's output is on the screen: the editor writes below it.
+    if (afterprg == 1)
+        y = ttyrows() - tw->height + tw->row;
+    else if (afterprg == 2 && y < ttyrows() - afterscrl)
+        return;
     if (physy == y && physx == x)
         return;
     const int down = y - physy;
