@@ -31,6 +31,7 @@
 #include <string>
 
 #include "buffer/buffer.hh" // the encoding option, the character tables, scans
+#include "os/os_loc.hh"       // the OSW_* classes of ChrWide::bits
 
 enum class Enc : uint8_t {
     latin1, // one byte, one character
@@ -116,7 +117,7 @@ struct ChrWide {
     int8_t width;   // cells: 0 for a combining or zero-width character, 1, 2; for
                     // one that cannot be shown, the length of its stand-in
     uint8_t cls;    // its ChrClass
-    uint16_t bits;  // OSW_* classes (os/os_loc.hh); 0 without a UTF-8 locale
+    uint16_t bits;  // OSW_* classes; 0 without a UTF-8 locale
     char32_t upper; // its upper-case form, or itself
     char32_t lower; // its lower-case form, or itself
 };
@@ -239,7 +240,8 @@ inline const char *chrscanprev(const char **cp, Enc enc) {
 
 // The character that starts at `at`; {0, 0} outside the text.
 Chr chrat(const Mark &at);
-// The start of the character after the one at `at`: at most bufchars.
+// The start of the character after the one at `at`; outside the text, the
+// next offset.
 long chrnext(const Mark &at);
 // The start of the character before `at`; -1 at offset 0.
 long chrprev(const Mark &at);

@@ -196,10 +196,9 @@ Chr chrat(const Mark &at) {
 }
 
 long chrnext(const Mark &at) {
-    const long chars = b_num(at.buffer, ob::bufchars);
-    if (at.offset >= chars)
-        return chars;
-    return std::max(at.offset, 0L) + std::max<long>(chrat(at).len, 1);
+    if (at.offset < 0 || at.offset >= b_num(at.buffer, ob::bufchars))
+        return at.offset + 1;
+    return at.offset + chrat(at).len;
 }
 
 long chrprev(const Mark &at) {

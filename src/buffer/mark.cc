@@ -82,21 +82,31 @@ void marksetbuffer(Mark *mark, Buffer *buf) {
 const Mark *wordatcursor(Mark &cursor) {
     static Mark start;
     Buffer *buf = cursor.buffer;
-    if (!iswordchar(bufchar(buf, cursor.offset)))
+    // Latin-1 words are ASCII letters, digits and "_"; UTF-8 words take the
+    // letters of every script.
+    const Enc enc = bufenc(buf);
+    const auto isword = [enc](const Chr &c) {
+        return enc == Enc::latin1 ? iswordchar(static_cast<int>(c.code)) : chrisword(c.code, enc);
+    };
+    const Chr here = chrat(cursor);
+    if (!here.len || !isword(here))
         return nullptr;
     // One scan each way, not a lookup per character: a word can be huge.
-    long s = cursor.offset, e = cursor.offset + 1;
+    long s = cursor.offset, e = cursor.offset + here.len;
     {
         Scan back(&cursor);
-        for (const char *p = back.prev(); p && iswordchar(static_cast<unsigned char>(*p));
-             p = back.prev())
-            --s;
+        for (const char *p = chrscanprev(back.ptr(), enc); p && isword(chrscan(back.ptr(), enc));
+             p = chrscanprev(back.ptr(), enc))
+            s = back.mark()->offset;
     }
     {
         Scan ahead(&cursor);
-        for (const char *p = ahead.next(); p && iswordchar(static_cast<unsigned char>(*p));
-             p = ahead.next())
-            ++e;
+        for (const char *p = chrscannext(ahead.ptr(), enc); p; p = chrscannext(ahead.ptr(), enc)) {
+            const Chr c = chrscan(ahead.ptr(), enc);
+            if (!isword(c))
+                break;
+            e = ahead.mark()->offset + c.len;
+        }
     }
     start = Mark{nullptr, buf, s};
     cursor.offset = e;

@@ -1,4 +1,5 @@
 // The pattern compiler: pattern text into the instruction program of a Regexp.
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,7 +37,8 @@ enum class Tok {
 
 struct Token {
     Tok kind = Tok::Begin;
-    unsigned char c = 0; // Char: the character; Class, Open, Close: the number
+    unsigned char c = 0; // Char: the character (its first byte); Class, Open, Close: the number
+    char32_t code = 0;   // Char: the character's code (UTF-8 programs: CHR_BAD + an invalid byte)
     int min = 0;         // Range bounds
     int max = 0;
     std::string word;    // Word: its characters
@@ -50,43 +52,44 @@ struct NamedClass {
     uint8_t bits;  // class-table bits of members; 0 with `every`
     bool every;    // every code is a candidate
     char rule;     // 'a' ascii only, 'b' tab and space only, 'n' narrowed by nonascii, 'p' not control
+    uint16_t wide; // UTF-8 programs: the wide-character classes of members above ASCII
 };
 
 constexpr uint8_t UP = CT_UPPER, LO = CT_LOWER, DI = CT_DIGIT, XD = CT_XDIGIT, SP = CT_SPACE,
                   PU = CT_PUNCT, CT = CT_CNTRL;
 
 constexpr NamedClass tran[] = {
-    {"alnum:]", UP | LO | DI, false, 0},
-    {"alpha:]", UP | LO, false, 0},
-    {"ascii:]", 0, true, 'a'},
-    {"blank:]", 0, true, 'b'},
-    {"cntrl:]", CT, false, 0},
-    {"digit:]", DI, false, 0},
-    {"graph:]", UP | LO | DI | PU, false, 'n'},
-    {"lower:]", LO, false, 0},
-    {"print:]", 0, true, 'p'},
-    {"punct:]", PU, false, 0},
-    {"space:]", SP, false, 0},
-    {"upper:]", UP, false, 0},
-    {"xdigit:]", XD, false, 0},
+    {"alnum:]", UP | LO | DI, false, 0, OSW_ALNUM},
+    {"alpha:]", UP | LO, false, 0, OSW_ALPHA},
+    {"ascii:]", 0, true, 'a', 0},
+    {"blank:]", 0, true, 'b', 0},
+    {"cntrl:]", CT, false, 0, OSW_CNTRL},
+    {"digit:]", DI, false, 0, OSW_DIGIT},
+    {"graph:]", UP | LO | DI | PU, false, 'n', OSW_GRAPH},
+    {"lower:]", LO, false, 0, OSW_LOWER},
+    {"print:]", 0, true, 'p', OSW_PRINT},
+    {"punct:]", PU, false, 0, OSW_PUNCT},
+    {"space:]", SP, false, 0, OSW_SPACE},
+    {"upper:]", UP, false, 0, OSW_UPPER},
+    {"xdigit:]", XD, false, 0, 0},
 };
 static_assert(std::size(tran) == 13);
 
-bool narrowedout(int c) {
-    switch (o_letter(og::nonascii)) {
+bool narrowedout(int c, char nonascii) {
+    switch (nonascii) {
     case 'm': case 's': return c >= 128 && c <= 159;
     case 'n': return c > 127;
     default: return false;
     }
 }
 
-bool namedmember(const NamedClass &nc, int c) {
+bool namedmember(const NamedClass &nc, int c, char nonascii) {
     const uint8_t bits = kvrct_class[c];
     switch (nc.rule) {
     case 'a': return c <= 127;
     case 'b': return c == '\t' || c == ' ';
-    case 'p': return !(bits & CT) && !narrowedout(c);
-    case 'n': return (bits & nc.bits) && !narrowedout(c);
+    case 'p': return !(bits & CT) && !narrowedout(c, nonascii);
+    case 'n': return (bits & nc.bits) && !narrowedout(c, nonascii);
     default: return (bits & nc.bits) != 0;
     }
 }
@@ -95,8 +98,9 @@ struct Compiler {
     std::string_view text; // the pattern
     std::size_t pos = 0;   // next character to read
     bool magic;            // the magic option at compile time
+    char nonascii;         // the nonascii option at compile time
     Regexp &re;
-    Mark *cursor;          // for "\@"
+    Mark *cursor;          // for "\@", unless re.source.word holds its word already
     int start_cnt = 1;     // number of the next group
     std::vector<int> end_stk; // open groups, innermost last
     bool firstdone = false;   // firstch has been decided
@@ -110,16 +114,36 @@ struct Compiler {
         return false;
     }
 
-    // A bracket expression whose text `src` starts just after "[", read from `i`.
-    bool makeclass(std::string_view src, std::size_t &i, Token &t) {
+    // The character at src[i] (at least one byte there) and its length:
+    // one byte, or in a UTF-8 program a whole sequence.
+    Chr charat(std::string_view src, std::size_t i) const {
+        return chrdecode(src.data() + i, src.size() - i, re.utf8 ? Enc::utf8 : Enc::latin1);
+    }
+
+    // A bracket expression whose text `src` starts just after "[", read from
+    // `i`. With `word`, the word characters above ASCII belong to it too.
+    bool makeclass(std::string_view src, std::size_t &i, Token &t, bool word = false) {
         if (re.nclasses >= RE_NCLASS)
             return fail("too many []s");
         auto &bits = re.classes[re.nclasses];
+        RegWideClass &wide = re.wide[re.nclasses];
         bits.fill(0);
+        wide = RegWideClass{};
+        wide.word = word;
         const auto at = [&](std::size_t k) {
             return k < src.size() ? static_cast<unsigned char>(src[k]) : -1;
         };
-        const auto set = [&](int c) { bits[c >> 3] |= static_cast<uint8_t>(1u << (c & 7)); };
+        const auto set = [&](unsigned c) { bits[c >> 3] |= static_cast<uint8_t>(1u << (c & 7)); };
+        // In a UTF-8 program the bitmap holds ASCII and invalid bytes; code
+        // points from 0x80 on go to the ranges. An invalid byte's value in
+        // a range is that of the byte.
+        const auto value = [](char32_t code) { return chrisbad(code) ? code - CHR_BAD : code; };
+        const auto addrange = [&](char32_t lo, char32_t hi) {
+            for (char32_t k = lo; k <= std::min<char32_t>(hi, re.utf8 ? 0x7F : 0xFF); ++k)
+                set(k);
+            if (re.utf8 && hi >= 0x80)
+                wide.ranges.emplace_back(std::max<char32_t>(lo, 0x80), hi);
+        };
         bool complement = false;
         if (at(i) == '^') {
             complement = true;
@@ -133,6 +157,7 @@ struct Compiler {
             if (c == ']' && !first)
                 break;
             first = false;
+            const Chr a = charat(src, i);
             if (c == '[' && at(i + 1) == ':') {
                 const std::string_view rest = src.substr(i + 2);
                 const NamedClass *found = nullptr;
@@ -143,34 +168,55 @@ struct Compiler {
                     }
                 if (!found)
                     return fail("unknown named character class");
-                for (int k = 0; k < 256; ++k)
-                    if (namedmember(*found, k))
-                        set(k);
+                for (int k = 0; k < (re.utf8 ? 128 : 256); ++k)
+                    if (namedmember(*found, k, nonascii))
+                        set(static_cast<unsigned>(k));
+                if (re.utf8 && !(found->rule && nonascii == 'n'))
+                    wide.bits |= found->wide;
                 i += 2 + std::string_view(found->name).size();
-            } else if (at(i + 1) == '-' && at(i + 2) >= 0) {
-                const int d = at(i + 2);
-                if (c > d)
+            } else if (at(i + a.len) == '-' && at(i + a.len + 1) >= 0) {
+                const Chr b = charat(src, i + a.len + 1);
+                const char32_t lo = value(a.code), hi = value(b.code);
+                if (lo > hi)
                     return fail("backwards span in []");
-                for (int k = c; k <= d; ++k)
-                    set(k);
-                i += 3;
+                if (chrisbad(a.code) && chrisbad(b.code)) {
+                    for (char32_t k = lo; k <= hi; ++k)
+                        set(k);
+                } else {
+                    addrange(lo, hi);
+                }
+                i += a.len + 1u + b.len;
             } else {
-                set(c);
-                ++i;
+                if (chrisbad(a.code))
+                    set(value(a.code));
+                else
+                    addrange(a.code, a.code);
+                i += a.len;
             }
         }
         ++i; // the closing "]"
-        if (complement)
+        if (complement) {
             for (auto &b : bits)
                 b = static_cast<uint8_t>(~b);
+            wide.complement = true;
+        }
         t.kind = Tok::Class;
         t.c = re.nclasses++;
         return true;
     }
 
-    bool shortcut(const char *body, Token &t) {
+    bool shortcut(const char *body, Token &t, bool word = false) {
         std::size_t i = 0;
-        return makeclass(body, i, t);
+        return makeclass(body, i, t, word);
+    }
+
+    // An ordinary character token for the character at text[at].
+    void chartoken(Token &t, std::size_t at) {
+        const Chr ch = charat(text, at);
+        t.kind = Tok::Char;
+        t.c = static_cast<unsigned char>(text[at]);
+        t.code = ch.code;
+        pos = at + ch.len;
     }
 
     // "\{" has been read: the bounds up to "}" or "\}".
@@ -239,8 +285,7 @@ struct Compiler {
                 if (!makeclass(text, pos, t))
                     return false;
             } else {
-                t.kind = Tok::Char;
-                t.c = static_cast<unsigned char>(c);
+                chartoken(t, pos - 1);
             }
             return true;
         }
@@ -287,7 +332,14 @@ struct Compiler {
         case '0': t.kind = Tok::Nul; break;
         case '@':
             t.kind = Tok::Word;
-            return regwordat(cursor, t.word);
+            if (re.source.word) {
+                t.word = *re.source.word;
+                return true;
+            }
+            if (!regwordat(cursor, t.word))
+                return false;
+            re.source.word = t.word;
+            return true;
         case 'a': t.c = 7; break;
         case 'b': t.c = 8; break;
         case 'e': t.c = 27; break;
@@ -301,10 +353,11 @@ struct Compiler {
         case 'P': return shortcut("^[:print:]]", t);
         case 's': return shortcut("[:space:]]", t);
         case 'S': return shortcut("^[:space:]]", t);
-        case 'w': return shortcut("[:alnum:]_]", t);
-        case 'W': return shortcut("^[:alnum:]_]", t);
-        default: t.c = static_cast<unsigned char>(e); break;
+        case 'w': return shortcut("[:alnum:]_]", t, true);
+        case 'W': return shortcut("^[:alnum:]_]", t, true);
+        default: chartoken(t, pos - 1); return true;
         }
+        t.code = t.c;
         return true;
     }
 
@@ -331,7 +384,16 @@ struct Compiler {
         bool zerowidth = false;
         long len = 1;
         switch (item.kind) {
-        case Tok::Char: re.program += static_cast<char>(item.c); break;
+        case Tok::Char:
+            if (!re.utf8 || item.code < 0x80) {
+                re.program += static_cast<char>(item.c);
+            } else if (chrisbad(item.code)) {
+                emitop(RE_BYTE);
+                re.program += static_cast<char>(item.c);
+            } else {
+                chrappend(re.program, item.code, Enc::utf8);
+            }
+            break;
         case Tok::Any: emitop(RE_ANY); break;
         case Tok::Nul: emitop(RE_NUL); break;
         case Tok::Class: emitop(static_cast<uint8_t>(RE_CLASS + item.c)); break;
@@ -354,7 +416,10 @@ struct Compiler {
         re.minlen += len;
         if (!firstdone) {
             firstdone = true;
-            if (ck == Tok::Begin || ck == Tok::Plus) {
+            // A continuation byte may stand inside a character of UTF-8
+            // text, where no match begins: it is no first character there.
+            const bool continuation = re.utf8 && (item.c & 0xC0) == 0x80;
+            if ((ck == Tok::Begin || ck == Tok::Plus) && !continuation) {
                 if (item.kind == Tok::Char)
                     re.firstch = item.c;
                 else if (item.kind == Tok::Word)
@@ -412,7 +477,24 @@ const std::string *regprevious() {
     return previous ? &*previous : nullptr;
 }
 
-std::unique_ptr<Regexp> regcomp(std::string_view pattern, Mark *cursor) {
+namespace {
+
+// Compiles re.source for one encoding into re's program.
+bool compilefor(Regexp &re, bool utf8, Mark *cursor) {
+    re.program.clear();
+    re.utf8 = utf8;
+    re.nclasses = 0;
+    re.minlen = 0;
+    re.firstch = 0;
+    re.anchored = 0;
+    Compiler comp{.text = re.source.text, .magic = re.source.magic, .nonascii = re.source.nonascii,
+                  .re = re, .cursor = cursor};
+    return comp.compile();
+}
+
+} // namespace
+
+std::unique_ptr<Regexp> regcomp(std::string_view pattern, Mark *cursor, std::optional<Enc> enc) {
     if (const auto nul = pattern.find('\0'); nul != std::string_view::npos)
         pattern = pattern.substr(0, nul);
     std::string text;
@@ -430,8 +512,35 @@ std::unique_ptr<Regexp> regcomp(std::string_view pattern, Mark *cursor) {
     auto re = std::make_unique<Regexp>();
     re->substart.fill(-1);
     re->subend.fill(-1);
-    Compiler comp{.text = text, .magic = o_bool(og::magic), .re = *re, .cursor = cursor};
-    if (!comp.compile())
+    re->source.text = std::move(text);
+    re->source.magic = o_bool(og::magic);
+    re->source.nonascii = o_letter(og::nonascii);
+    if (!enc)
+        enc = cursor && cursor->buffer ? bufenc(cursor->buffer) : Enc::latin1;
+    if (!compilefor(*re, *enc == Enc::utf8, cursor))
         return nullptr;
     return re;
+}
+
+bool regrecompile(Regexp &re, Enc enc) {
+    const bool utf8 = enc == Enc::utf8;
+    if (re.utf8 == utf8)
+        return true;
+    if (re.source.failed == static_cast<int>(utf8))
+        return false;
+    Regexp fresh;
+    fresh.source = re.source;
+    if (!compilefor(fresh, utf8, nullptr)) {
+        re.source.failed = utf8;
+        return false;
+    }
+    re.program = std::move(fresh.program);
+    re.utf8 = fresh.utf8;
+    re.nclasses = fresh.nclasses;
+    re.classes = fresh.classes;
+    re.wide = std::move(fresh.wide);
+    re.minlen = fresh.minlen;
+    re.firstch = fresh.firstch;
+    re.anchored = fresh.anchored;
+    return true;
 }

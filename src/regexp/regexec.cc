@@ -61,6 +61,35 @@ public:
         scanseek(&cp_, &m);
     }
     long off() const { return pos_; }
+    // UTF-8 text: the character here (ch() >= 0), skipping n bytes, one
+    // character back, and the code of the character before (-1 at the start).
+    Chr chr() const { return chrscan(&cp_, Enc::utf8); }
+    void skip(unsigned n) {
+        while (n-- > 0)
+            next();
+    }
+    void back() {
+        unsigned char b[4];
+        const std::size_t got = lastbytes(b);
+        const unsigned n = chrbacklen(reinterpret_cast<const char *>(b) + got, got, Enc::utf8);
+        if (cp_ && cp_ - scan__top->start >= static_cast<long>(n)) {
+            cp_ -= n;
+            pos_ -= n;
+        } else {
+            seek(pos_ - static_cast<long>(n));
+        }
+    }
+    long beforechr() {
+        if (pos_ == 0)
+            return -1;
+        if (cp_ && cp_ > scan__top->start && static_cast<unsigned char>(cp_[-1]) < 0x80)
+            return static_cast<unsigned char>(cp_[-1]);
+        unsigned char b[4];
+        const std::size_t got = lastbytes(b);
+        const char *end = reinterpret_cast<const char *>(b) + got;
+        const unsigned n = chrbacklen(end, got, Enc::utf8);
+        return chrdecode(end - n, n, Enc::utf8).code;
+    }
     // Moves to the next `c` among the `n` characters from here, a window
     // of the scan at a time; false when there is none.
     bool find(unsigned char c, long n) {
@@ -84,6 +113,21 @@ private:
     Buffer *buf_;
     long pos_;
     const char *cp_ = nullptr;
+
+    // The (at most 4) bytes before the cursor, from the window when it
+    // holds them; how many there were.
+    std::size_t lastbytes(unsigned char out[4]) const {
+        const std::size_t got = static_cast<std::size_t>(std::min(pos_, 4L));
+        if (cp_ && cp_ - scan__top->start >= static_cast<long>(got)) {
+            std::memcpy(out, cp_ - got, got);
+        } else {
+            for (std::size_t i = 0; i < got; ++i) {
+                const Mark m{nullptr, buf_, pos_ - static_cast<long>(got - i)};
+                out[i] = static_cast<unsigned char>(scanchar(&m));
+            }
+        }
+        return got;
+    }
 };
 
 // Characters from the cursor to the newline (or end), and sets nextline.
@@ -101,8 +145,15 @@ int run(Regexp &re, Cur &base, long len, bool bol, Buffer *buf) {
     memo.reset(re.program.size(), base.off(), len);
     reginterrupted = false;
     re.leave = -1;
-    RegMatcher<Cur> m(re, memo);
-    if (!m.line(base, len, bol))
+    bool found;
+    if (re.utf8) {
+        RegMatcher<Cur, true> m(re, memo);
+        found = m.line(base, len, bol);
+    } else {
+        RegMatcher<Cur, false> m(re, memo);
+        found = m.line(base, len, bol);
+    }
+    if (!found)
         return 0;
     re.buffer = buf;
     if (re.leave == -1)
@@ -114,6 +165,7 @@ int run(Regexp &re, Cur &base, long len, bool bol, Buffer *buf) {
 
 int regexec(Regexp &re, const Mark &start, bool bol) {
     Buffer *buf = start.buffer;
+    const bool programok = regrecompile(re, bufenc(buf));
     RegScanCursor base(buf, start.offset);
     // A global substitute runs many executions in one line; finding the
     // line's end each time would make a long line cost its length squared.
@@ -129,13 +181,14 @@ int regexec(Regexp &re, const Mark &start, bool bol) {
         seen = {.buffer = buf, .changes = buf->changes, .from = start.offset,
                 .end = start.offset + len, .next = re.nextline};
     }
-    return run(re, base, len, bol, buf);
+    return programok ? run(re, base, len, bol, buf) : 0;
 }
 
-int regexectext(Regexp &re, std::string_view text, long start, bool bol) {
+int regexectext(Regexp &re, std::string_view text, long start, bool bol, Enc enc) {
+    const bool programok = regrecompile(re, enc);
     RegStrCursor base(text, start);
     const long len = linelength(re, base, static_cast<long>(text.size()));
-    return run(re, base, len, bol, nullptr);
+    return programok ? run(re, base, len, bol, nullptr) : 0;
 }
 
 bool regwordat(Mark *cursor, std::string &word) {

@@ -15,9 +15,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 struct Buffer;
 struct Mark;
+enum class Enc : uint8_t;
 
 // Operator codes of the instruction program; each stands after a 0x00 byte.
 // An ordinary byte of the program matches that character.
@@ -27,6 +30,7 @@ enum : uint8_t {
     RE_WEND = 0x03,    // "\>": the current character is not a word character
     RE_ANY = 0x04,     // any one character except newline
     RE_LEAVE = 0x05,   // "\=": record the offset in leave
+    RE_BYTE = 0x06,    // UTF-8 programs: the invalid byte that follows (3 bytes in all)
     RE_STAR = 0x07,    // the next item 0 or more times
     RE_PLUS = 0x08,    // the next item 1 or more times
     RE_QUEST = 0x09,   // the next item 0 or 1 time
@@ -39,6 +43,15 @@ enum : uint8_t {
 inline constexpr int RE_NSUB = 10;      // group 0 (the whole match) and 1..9
 inline constexpr int RE_NCLASS = 10;    // bracket expressions in one pattern
 inline constexpr int RE_UNLIMITED = 255; // max of a counted range without limit
+
+// What a bracket expression of a UTF-8 program holds from code point 0x80
+// on; its bitmap holds ASCII (bits 0-127) and invalid bytes (bits 128-255).
+struct RegWideClass {
+    std::vector<std::pair<char32_t, char32_t>> ranges; // members, first..last
+    uint16_t bits = 0;       // code points of any of these OSW_* classes are members
+    bool word = false;       // word characters are members ("\w")
+    bool complement = false; // the set above ASCII is the complement of the above
+};
 
 // One compiled pattern: owned by whoever called regcomp.
 struct Regexp {
@@ -53,6 +66,21 @@ struct Regexp {
     unsigned char nclasses = 0;         // bracket expressions used in classes
     std::array<std::array<uint8_t, 32>, RE_NCLASS> classes{}; // bit c of byte c/8: c is a member
     std::string program;                // the instruction program (bytes, may hold 0x00)
+    // A UTF-8 program (for a "utf-8" buffer) matches characters: an
+    // ordinary character is its whole sequence, "." and the bracket
+    // expressions take one character of any length. A Latin-1 program
+    // matches bytes.
+    bool utf8 = false;
+    std::array<RegWideClass, RE_NCLASS> wide{}; // UTF-8 programs: members above ASCII
+    // What compiling the pattern again for the other encoding needs, when
+    // it meets a buffer of that encoding.
+    struct {
+        std::string text;                // the pattern text
+        std::optional<std::string> word; // what "\@" took, if used
+        bool magic = true;               // the magic option when compiled
+        char nonascii = 'm';             // the nonascii option when compiled
+        int failed = -1;                 // the encoding whose compile failed (0 latin1, 1 utf-8)
+    } source;
     // The line the last execution examined, so that later executions in the
     // same line need not find its end again: valid while the buffer's change
     // counter is unchanged, or moved on by regsub's own replacement.
@@ -68,7 +96,11 @@ struct Regexp {
 // Compiles `pattern` (up to its end or a NUL). An empty pattern is the
 // previous one remembered while "saveregexp" is on. `cursor` is used by
 // "\@" only and is then left just after the word. Errors are reported.
-[[nodiscard]] std::unique_ptr<Regexp> regcomp(std::string_view pattern, Mark *cursor);
+// The program is made for the encoding of the cursor's buffer (Latin-1
+// without one), or for `enc` when given; an execution in a buffer of the
+// other encoding compiles it again for that one.
+[[nodiscard]] std::unique_ptr<Regexp> regcomp(std::string_view pattern, Mark *cursor,
+                                              std::optional<Enc> enc = std::nullopt);
 
 // 1 when `re` matches between `start` and the end of its line, else 0.
 // `bol` tells that `start` is the first character of a line. Sets nextline

@@ -24,9 +24,16 @@
 // loop over lines stop too.
 extern bool reginterrupted;
 
-// Matches `text` as a whole buffer, from `start` to the end of its line.
-// The string form of regexec, used where text is not in a buffer.
-[[nodiscard]] int regexectext(Regexp &re, std::string_view text, long start, bool bol);
+// Matches `text` as a whole buffer of encoding `enc`, from `start` to the
+// end of its line. The string form of regexec, used where text is not in a
+// buffer.
+[[nodiscard]] int regexectext(Regexp &re, std::string_view text, long start, bool bol,
+                              Enc enc = Enc::latin1);
+
+// Makes re's program the one for `enc`, compiling its pattern again when
+// it was made for the other encoding. False when that compile fails: the
+// error is reported the first time only.
+[[nodiscard]] bool regrecompile(Regexp &re, Enc enc);
 
 inline bool regisword(int c) { return c >= 0 && (kvrisalnum(static_cast<unsigned char>(c)) || c == '_'); }
 
@@ -42,6 +49,17 @@ struct RegStrCursor {
     void prev() { --pos; }
     void seek(long o) { pos = o; }
     long off() const { return pos; }
+    // UTF-8 text: the character here (ch() >= 0), skipping n bytes, one
+    // character back, and the code of the character before (-1 at the start).
+    Chr chr() const { return chrdecodewide(text.data() + pos, text.size() - static_cast<std::size_t>(pos)); }
+    void skip(unsigned n) { pos += n; }
+    void back() { pos -= chrbacklen(text.data() + pos, static_cast<std::size_t>(pos), Enc::utf8); }
+    long beforechr() const {
+        if (pos == 0)
+            return -1;
+        const unsigned n = chrbacklen(text.data() + pos, static_cast<std::size_t>(pos), Enc::utf8);
+        return chrdecode(text.data() + pos - n, n, Enc::utf8).code;
+    }
     // Moves to the next `c` among the `n` characters from here; false when
     // there is none (the cursor is then past them or at the end).
     bool find(unsigned char c, long n) {
@@ -64,6 +82,7 @@ struct RegMemo {
         unsigned gen; // valid only when equal to the current generation
         long lo;
         long hi;
+        long chars;   // the characters from lo to hi
     };
     // A closure with an upper limit: the entry offsets at which it failed,
     // one bit per offset of the line from `origin` on.
@@ -80,7 +99,7 @@ struct RegMemo {
 
     void reset(std::size_t progsize, long from, long len) {
         if (runs.size() < progsize) {
-            runs.resize(progsize, Run{0, 0, 0});
+            runs.resize(progsize, Run{0, 0, 0, 0});
             failed.resize(progsize);
         }
         if (++gen == 0) { // wrapped: forget every entry for real
@@ -111,11 +130,13 @@ struct RegMemo {
 RegMemo &regmemo();
 
 // The backtracking matcher over a cursor type Cur, which offers ch() (the
-// current character, -1 at the end of the text), before() (the previous one,
+// current byte, -1 at the end of the text), before() (the previous one,
 // -1 at the start), next(), prev(), seek(offset), off(), and a constructor
 // from another cursor that duplicates it (the copy is used and dropped while
-// the original waits).
-template <class Cur>
+// the original waits). With U the program and the text are UTF-8 and the
+// cursor offers chr(), skip(n), back() and beforechr() as well: items then
+// match whole characters; without it, bytes.
+template <class Cur, bool U>
 class RegMatcher {
 public:
     RegMatcher(Regexp &re, RegMemo &memo)
@@ -135,18 +156,21 @@ public:
         if (re_.anchored && !bol)
             return false;
         const long start = base.off(), last = start + len; // last: the newline
+        // A first character is a byte: with ignorecase it tells nothing
+        // about UTF-8 text, where other cases may have other bytes.
+        const unsigned char first = U && ic_ ? 0 : re_.firstch;
         // Without ignorecase a known first character is looked for a block
         // at a time instead of trying each position.
-        const bool skip = re_.firstch && !re_.anchored && !ic_;
-        for (long s = start; s <= last; ++s) {
+        const bool skip = first && !re_.anchored && !ic_;
+        for (long s = start; s <= last; s = base.off()) {
             if (last - s < re_.minlen)
                 return false;
             if (skip) {
-                if (!base.find(re_.firstch, last - s - re_.minlen + 1))
+                if (!base.find(first, last - s - re_.minlen + 1))
                     return false;
                 s = base.off();
             }
-            if (!re_.firstch || (base.ch() >= 0 && same(re_.firstch, base.ch()))) {
+            if (!first || (base.ch() >= 0 && same(first, base.ch()))) {
                 Cur d(base);
                 if (match(0, d))
                     return true;
@@ -155,7 +179,7 @@ public:
             }
             if (re_.anchored)
                 return false;
-            base.next();
+            step(base);
         }
         return false;
     }
@@ -174,19 +198,116 @@ private:
         return reginterrupted;
     }
 
-    bool itemok(std::size_t pc, int ch) const {
-        if (ch < 0 || ch == '\n')
-            return false;
-        const uint8_t b = at(pc);
-        if (b != 0)
-            return same(b, ch);
+    // On by one character of the text (one byte without U).
+    static void step(Cur &c) {
+        if constexpr (U) {
+            const int b = c.ch();
+            if (b >= 0x80) {
+                c.skip(c.chr().len);
+                return;
+            }
+        }
+        c.next();
+    }
+    static void back(Cur &c) {
+        if constexpr (U)
+            c.back();
+        else
+            c.prev();
+    }
+    // The character of the text at the cursor, whose first byte b is known.
+    static Chr textchr(Cur &c, int b) {
+        if constexpr (U)
+            return b < 0x80 ? Chr{static_cast<char32_t>(b), 1} : c.chr();
+        return Chr{static_cast<char32_t>(b), 1};
+    }
+    bool isword(long code) const {
+        if constexpr (U)
+            return code >= 0 && chrisword(static_cast<char32_t>(code), Enc::utf8);
+        return regisword(static_cast<int>(code));
+    }
+
+    // The ordinary character of the program at pc: one byte, or in a UTF-8
+    // program a whole (always valid) sequence.
+    Chr progchr(std::size_t pc) const {
+        if constexpr (U)
+            if (at(pc) >= 0x80)
+                return chrdecodewide(p_.data() + pc, p_.size() - pc);
+        return Chr{at(pc), 1};
+    }
+    // The bytes of the item at pc.
+    std::size_t itemsize(std::size_t pc) const {
+        if (at(pc) != 0)
+            return progchr(pc).len;
+        return at(pc + 1) == RE_BYTE ? 3 : 2;
+    }
+
+    // Bytes of text the ordinary character at pc matches at the cursor, or 0.
+    unsigned literal(std::size_t pc, Cur &c) const {
+        const int b = c.ch();
+        if (b < 0 || b == '\n')
+            return 0;
+        const unsigned char pb = at(pc);
+        if constexpr (U) {
+            if (!ic_) {
+                if (pb < 0x80 || b != pb)
+                    return pb == b ? 1 : 0;
+                const Chr t = c.chr();
+                return t.code == progchr(pc).code ? t.len : 0;
+            }
+            const Chr t = textchr(c, b), p = progchr(pc);
+            return t.code == p.code || chrlower(t.code, Enc::utf8) == chrlower(p.code, Enc::utf8)
+                       ? t.len
+                       : 0;
+        }
+        return same(pb, b) ? 1 : 0;
+    }
+
+    // Bytes of text the item at pc (an ordinary character, ".", "\0", an
+    // invalid byte or a bracket expression) matches at the cursor, or 0.
+    unsigned item(std::size_t pc, Cur &c) const {
+        if (at(pc) != 0)
+            return literal(pc, c);
+        const int b = c.ch();
+        if (b < 0 || b == '\n')
+            return 0;
         const uint8_t op = at(pc + 1);
-        if (op == RE_ANY)
-            return true;
         if (op == RE_NUL)
-            return ch == 0;
-        const auto &bits = re_.classes[op - RE_CLASS];
-        return (bits[ch >> 3] >> (ch & 7)) & 1;
+            return b == 0 ? 1 : 0;
+        if constexpr (!U) {
+            if (op == RE_ANY)
+                return 1;
+            const auto &bits = re_.classes[op - RE_CLASS];
+            return (bits[b >> 3] >> (b & 7)) & 1;
+        } else {
+            if (b < 0x80) {
+                if (op == RE_ANY)
+                    return 1;
+                if (op == RE_BYTE)
+                    return 0;
+                const auto &bits = re_.classes[op - RE_CLASS];
+                return (bits[b >> 3] >> (b & 7)) & 1;
+            }
+            const Chr t = c.chr();
+            if (op == RE_ANY)
+                return t.len;
+            if (op == RE_BYTE)
+                return t.code == CHR_BAD + at(pc + 2) ? 1 : 0;
+            const unsigned k = op - RE_CLASS;
+            if (chrisbad(t.code)) {
+                const unsigned v = t.code - CHR_BAD;
+                return (re_.classes[k][v >> 3] >> (v & 7)) & 1;
+            }
+            return widemember(re_.wide[k], t.code) ? t.len : 0;
+        }
+    }
+
+    static bool widemember(const RegWideClass &w, char32_t code) {
+        bool in = (w.bits && (chrwideinfo(code).bits & w.bits)) ||
+                  (w.word && chrisword(code, Enc::utf8));
+        for (std::size_t i = 0; !in && i < w.ranges.size(); ++i)
+            in = code >= w.ranges[i].first && code <= w.ranges[i].second;
+        return in != w.complement;
     }
 
     bool match(std::size_t pc, Cur &c) {
@@ -195,11 +316,14 @@ private:
                 return false;
             const uint8_t b = at(pc);
             if (b != 0) {
-                const int ch = c.ch();
-                if (ch < 0 || ch == '\n' || !same(b, ch))
+                const unsigned n = literal(pc, c);
+                if (!n)
                     return false;
-                c.next();
-                ++pc;
+                if (n == 1)
+                    c.next();
+                else if constexpr (U)
+                    c.skip(n);
+                pc += U && b >= 0x80 ? progchr(pc).len : 1;
                 continue;
             }
             const uint8_t op = at(pc + 1);
@@ -211,13 +335,19 @@ private:
                 break;
             }
             case RE_WSTART:
-                if (regisword(c.before()))
+                if constexpr (U) {
+                    if (isword(c.beforechr()))
+                        return false;
+                } else if (regisword(c.before())) {
+                    return false;
+                }
+                break;
+            case RE_WEND: {
+                const int ch = c.ch();
+                if (ch >= 0 && isword(textchr(c, ch).code))
                     return false;
                 break;
-            case RE_WEND:
-                if (regisword(c.ch()))
-                    return false;
-                break;
+            }
             case RE_LEAVE:
                 re_.leave = c.off();
                 break;
@@ -230,10 +360,16 @@ private:
                         return true;
                 } else if (op >= RE_OPEN) {
                     re_.substart[op - RE_OPEN] = c.off();
-                } else { // ".", "\0" or a bracket expression
-                    if (!itemok(pc, c.ch()))
+                } else { // ".", "\0", an invalid byte or a bracket expression
+                    const unsigned n = item(pc, c);
+                    if (!n)
                         return false;
-                    c.next();
+                    if (n == 1)
+                        c.next();
+                    else if constexpr (U)
+                        c.skip(n);
+                    if (op == RE_BYTE)
+                        ++pc;
                 }
                 break;
             }
@@ -241,10 +377,22 @@ private:
         }
     }
 
-    // A closure at pc over the single item after it, then the rest.
+    // Whether the rest of the program could start at the cursor, judged by
+    // its first item when that is an ordinary character.
+    bool maystart(std::size_t rest, Cur &c) const {
+        if (at(rest) == 0)
+            return true;
+        if constexpr (U)
+            if (ic_)
+                return literal(rest, c) != 0;
+        return c.ch() >= 0 && same(at(rest), c.ch());
+    }
+
+    // A closure at pc over the single item after it, then the rest. Counts
+    // are characters; positions are offsets (the same without U).
     bool closure(std::size_t pc, Cur &c) {
         const uint8_t op = at(pc + 1);
-        std::size_t item = pc + 2;
+        std::size_t item0 = pc + 2;
         long min = 0, max = RE_UNLIMITED;
         if (op == RE_PLUS) {
             min = 1;
@@ -253,9 +401,9 @@ private:
         } else if (op == RE_RANGE) {
             min = at(pc + 2);
             max = at(pc + 3);
-            item += 2;
+            item0 += 2;
         }
-        const std::size_t rest = item + (at(item) == 0 ? 2 : 1);
+        const std::size_t rest = item0 + itemsize(item0);
         const bool unlimited = max == RE_UNLIMITED;
         const long start = c.off();
         RegMemo::Run &run = memo_.runs[pc];
@@ -272,28 +420,42 @@ private:
         }
 
         // Advance greedily; a known run lets the walk jump to its end.
-        long top = -1; // the highest count worth trying, when a run is known
+        long top = -1;   // the highest count worth trying, when a run is known
         long n = 0;
+        long atlo = -1;  // the count at the run's start, when the walk reached it
         while (unlimited || n < max) {
             if (haverun && c.off() == run.lo) {
-                top = run.lo + min - 1 - start;
-                n = run.hi - start;
+                atlo = n;
+                top = n + min - 1;
+                n += run.chars;
                 break;
             }
-            if (!itemok(item, c.ch()))
+            const unsigned len = item(item0, c);
+            if (!len)
                 break;
-            c.next();
+            if (len == 1)
+                c.next();
+            else if constexpr (U)
+                c.skip(len);
             ++n;
         }
-        const long end = start + n;
+        const long end = atlo >= 0 ? run.hi : c.off();
         if (top < 0 || top > n)
             top = n;
         if (top >= min) {
-            if (start + top != c.off())
-                c.seek(start + top);
-            const bool plainnext = at(rest) != 0;
+            if (atlo >= 0) {
+                // From the run's start: the top is at most min - 1 items on,
+                // or the one before it, or the run's end.
+                if (top == n)
+                    c.seek(end);
+                else if (top < atlo)
+                    back(c);
+                else
+                    for (long k = atlo; k < top; ++k)
+                        step(c);
+            }
             for (long k = top;; --k) {
-                if (!plainnext || (c.ch() >= 0 && same(at(rest), c.ch()))) {
+                if (maystart(rest, c)) {
                     Cur d(c);
                     if (match(rest, d))
                         return true;
@@ -302,16 +464,15 @@ private:
                 }
                 if (k == min)
                     break;
-                c.prev();
+                back(c);
             }
         }
         if (unlimited) {
-            if (haverun && end >= run.lo && start <= run.hi) {
-                run.lo = std::min(run.lo, start);
-                run.hi = std::max(run.hi, end);
-            } else {
-                run = RegMemo::Run{memo_.gen, start, end};
-            }
+            // A walk that reached the known run joins it: it begins here now.
+            if (atlo >= 0)
+                run = RegMemo::Run{memo_.gen, start, run.hi, n};
+            else
+                run = RegMemo::Run{memo_.gen, start, end, n};
         } else if (usebounded) {
             *bit.first |= bit.second;
         }

@@ -19,22 +19,32 @@ std::string willfree;            // regtilde's result while saveregexp is off
 std::optional<std::string> regsubbuild(const Regexp &re, std::string_view text,
                                        std::string (*part)(const Regexp &re, long from, long to)) {
     const bool magic = o_bool(og::magic);
+    const Enc enc = re.utf8 ? Enc::utf8 : Enc::latin1;
     std::string out;
     char mode = 0;    // 'U' or 'L' for the rest, 'u' or 'l' for one character, 0 off
-    const auto put = [&](unsigned char c) {
-        if (mode == 'U' || mode == 'u')
-            c = kvrct_upper[c];
-        else if (mode == 'L' || mode == 'l')
-            c = kvrct_lower[c];
-        if (mode == 'u' || mode == 'l')
-            mode = 0;
-        out += static_cast<char>(c);
+    // Characters subject to the case mode: whole ones in UTF-8 text.
+    const auto put = [&](std::string_view chars) {
+        for (std::size_t i = 0; i < chars.size();) {
+            const Chr c = chrdecode(chars.data() + i, chars.size() - i, enc);
+            if (mode == 0) {
+                out.append(chars.data() + i, c.len);
+            } else {
+                chrappend(out, mode == 'U' || mode == 'u' ? chrupper(c.code, enc) : chrlower(c.code, enc),
+                          enc);
+                if (mode == 'u' || mode == 'l')
+                    mode = 0;
+            }
+            i += c.len;
+        }
     };
     const auto group = [&](int g) {
         const long from = re.substart[g], to = re.subend[g];
         if (from >= 0 && to > from)
-            for (const char c : part(re, from, to))
-                put(static_cast<unsigned char>(c));
+            put(part(re, from, to));
+    };
+    // The length of the character at text[i].
+    const auto charlen = [&](std::size_t i) {
+        return chrdecode(text.data() + i, text.size() - i, enc).len;
     };
     for (std::size_t i = 0; i < text.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
@@ -63,14 +73,21 @@ std::optional<std::string> regsubbuild(const Regexp &re, std::string_view text,
             case 'b': out += '\b'; break;
             case 'U': case 'L': case 'u': case 'l': mode = e; break;
             case 'E': case 'e': mode = 0; break;
-            default: out += e; break;
+            default: { // the whole character, as it is
+                const std::size_t n = charlen(i);
+                out.append(text.data() + i, n);
+                i += n - 1;
+                break;
+            }
             }
         } else if (c == '&' && magic) {
             group(0);
         } else if (c == '\r') {
             out += '\n';
         } else {
-            put(c);
+            const std::size_t n = charlen(i);
+            put(text.substr(i, n));
+            i += n - 1;
         }
     }
     return out;
@@ -105,7 +122,7 @@ std::optional<std::string> regsub(Regexp &re, std::string_view text, bool replac
     if (re.minlen == 0 && re.subend[0] < b_num(buf, ob::bufchars)) {
         const Mark at{nullptr, buf, re.subend[0]};
         if (scanchar(&at) != '\n')
-            ++re.subend[0];
+            re.subend[0] = chrnext(at);
     }
     return out;
 }

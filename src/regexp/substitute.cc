@@ -158,7 +158,7 @@ bool findnext(Substitution &sub) {
                 if (re.minlen == 0) {
                     const Mark at{nullptr, buf, sub.cursor->offset};
                     const bool newline = scanchar(&at) == '\n';
-                    ++sub.cursor->offset;
+                    sub.cursor->offset = chrnext(at);
                     if (newline) {
                         // The line is done with this match: count it, and
                         // print it once its last replacement is made (no
@@ -179,7 +179,7 @@ bool findnext(Substitution &sub) {
             }
             sub.cursor->offset = re.subend[0];
             if (re.minlen == 0) {
-                ++sub.cursor->offset;
+                sub.cursor->offset = chrnext(*sub.cursor);
                 const Mark at{nullptr, buf, sub.cursor->offset};
                 if (sub.cursor->offset >= b_num(buf, ob::bufchars) || scanchar(&at) != '\n')
                     continue;
@@ -261,7 +261,7 @@ bool testsbefore(const Regexp &re) {
         const auto op = static_cast<uint8_t>(p[i + 1]);
         if (op == RE_WSTART)
             return true;
-        i += op == RE_RANGE ? 4 : 2;
+        i += op == RE_RANGE ? 4 : op == RE_BYTE ? 3 : 2;
     }
     return false;
 }

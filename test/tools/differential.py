@@ -13,6 +13,8 @@ Headers:
                          "kovra-output" sections), the peer's result is shown
                          but not judged
   peers: vim nvi         the peers the case is meant for (default both)
+  locale: NAME           run both editors in that locale (LC_ALL) instead of
+                         "C"; skipped when the system does not have it
 
 Sections:
   in             the file the script edits (named "f")
@@ -27,6 +29,7 @@ not meant for it.
 """
 import argparse
 import difflib
+import locale
 import os
 import re
 import shutil
@@ -58,7 +61,7 @@ def read_case(path):
         if not line.strip() or line.startswith("#"):
             continue
         key, _, value = line.partition(":")
-        if key not in ("compare", "kovra-differs", "peers"):
+        if key not in ("compare", "kovra-differs", "peers", "locale"):
             raise SystemExit(f"{path}: unknown header {key!r}")
         headers[key] = value.strip()
     while i < len(lines):
@@ -146,6 +149,13 @@ def main():
            if not k.startswith(("LC_", "KOVRA", "EXINIT", "VIMINIT", "NEXINIT", "XDG_"))
            and k not in ("LANG", "MYVIMRC", "VIM", "VIMRUNTIME")}
     env.update(SHELL="/bin/sh", TERM="dumb", LANG="C")
+    if "locale" in headers:
+        try:
+            locale.setlocale(locale.LC_CTYPE, headers["locale"])
+        except locale.Error:
+            print(f"SKIP: no locale {headers['locale']}")
+            return 77
+        env["LC_ALL"] = headers["locale"]
     env.setdefault("ASAN_OPTIONS", "detect_leaks=0")
 
     infile = sections.get("in", b"")

@@ -248,7 +248,7 @@ TEST_F(ChrBuffer, OffsetsStepByCharacters) {
         }
     }
     EXPECT_EQ(chrprev(at(buf, chars)), starts.back());
-    EXPECT_EQ(chrnext(at(buf, chars)), chars);
+    EXPECT_EQ(chrnext(at(buf, chars)), chars + 1);
     EXPECT_EQ(chrat(at(buf, chars)).len, 0);
     // Latin-1: every byte.
     b_num(buf, ob::encoding) = 'l';
