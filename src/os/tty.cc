@@ -28,8 +28,14 @@ volatile std::sig_atomic_t resized = 0;
 volatile std::sig_atomic_t continued = 0;
 
 void oncaught(int sig) { caught = caught | (1 << sig); }
-void onwinch(int) { resized = 1; }
-void oncont(int) { continued = 1; }
+void onwinch(int) {
+    resized = 1;
+    sigwake();
+}
+void oncont(int) {
+    continued = 1;
+    sigwake();
+}
 
 // Without SA_RESTART: a blocking read returns, so the loop gets to run.
 void handle(int sig, void (*handler)(int)) {
@@ -79,7 +85,8 @@ void ttyraw(char *erasekey) {
     raw.c_cc[VTIME] = 0;
     setattr(raw, TCSADRAIN);
     israw = true;
-    msgcrlf = true;
+    // Lines need "\r\n" only where they reach the terminal itself.
+    msgcrlf = isatty(1) != 0;
 }
 
 void ttynormal() {
@@ -98,9 +105,15 @@ int ttyread(char *buf, int size, int timeout) {
         keys.c_cc[VSTART] = keys.c_cc[VSTOP] = _POSIX_VDISABLE;
         setattr(keys, TCSANOW);
     }
-    pollfd p{.fd = 0, .events = POLLIN, .revents = 0};
-    int n = poll(&p, 1, timeout > 0 ? timeout * 100 : -1);
-    if (n > 0) {
+    pollfd p[2] = {{.fd = 0, .events = POLLIN, .revents = 0},
+                   {.fd = sigwakefd(), .events = POLLIN, .revents = 0}};
+    int n = poll(p, p[1].fd >= 0 ? 2 : 1, timeout > 0 ? timeout * 100 : -1);
+    if (n > 0 && p[1].revents) {
+        char drain[64];
+        while (read(p[1].fd, drain, sizeof drain) > 0) {
+        }
+        n = -1;
+    } else if (n > 0) {
         n = static_cast<int>(read(0, buf, static_cast<std::size_t>(size)));
         // No more input will ever come: the terminal has gone.
         if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {

@@ -22,7 +22,8 @@ shell command lines.
     keys TEXT              type keys, in vi notation: <Esc> <CR> <NL> <Tab> <BS>
                            <Space> <lt> <C-x> <Up> <Down> <Left> <Right> <Home>
                            <End> <PgUp> <PgDn> <Insert> <Delete> <F1>..<F12>,
-                           <xHH> for a raw byte; anything else as it stands.
+                           <Del> <Nul> <Bar>, <xHH> for a raw byte; anything
+                           else (a "<" that starts no key name too) as it stands.
                            Cursor and function keys are sent by the emulator, so
                            they follow the keypad mode the program set
     screen                 followed by exactly ROWS lines: wait until the screen
@@ -38,9 +39,11 @@ shell command lines.
                            every ESC starts a well-formed sequence
     has-bytes TEXT         the output since "mark" contains TEXT (Python escapes,
                            e.g. \\x1b[7m)
+    wait-bytes TEXT        wait until the output since "mark" contains TEXT
     exit STATUS            wait for the program to end with STATUS
     expect-file NAME <<WORD    the file holds exactly these lines
     no-file NAME           the file does not exist (a glob: "ses/*.SES")
+    file-exists NAME       a file of that name (a glob) exists
     skip-unless PROGRAM    report a skip (status 77) unless PROGRAM is on PATH
 
 A screen row holds the row's cells followed by "|" as the right margin. The
@@ -117,7 +120,7 @@ OUTPUT_CB = ctypes.CFUNCTYPE(None, ctypes.POINTER(ctypes.c_char), ctypes.c_size_
 KEYS = {"Up": 5, "Down": 6, "Left": 7, "Right": 8, "Insert": 9, "Delete": 10,
         "Home": 11, "End": 12, "PgUp": 13, "PgDn": 14}
 PLAIN = {"Esc": b"\x1b", "CR": b"\r", "Enter": b"\r", "NL": b"\n", "Tab": b"\t",
-         "BS": b"\x08", "Space": b" ", "lt": b"<", "Del": b"\x7f"}
+         "BS": b"\x08", "Space": b" ", "lt": b"<", "Del": b"\x7f", "Nul": b"\x00", "Bar": b"|"}
 
 
 def loadvterm():
@@ -256,7 +259,7 @@ def keybytes(text, term):
     out = []
     i = 0
     while i < len(text):
-        m = re.match(r"<([A-Za-z0-9-]+)>", text[i:])
+        m = re.match(r"<([^<> ]+)>", text[i:])
         if not m:
             out.append(("raw", text[i].encode("utf-8")))
             i += 1
@@ -273,8 +276,9 @@ def keybytes(text, term):
             out.append(("raw", bytes([ord(name[2].upper()) & 0x1f if name[2] != "?" else 0x7f])))
         elif re.fullmatch(r"x[0-9A-Fa-f]{2}", name):
             out.append(("raw", bytes([int(name[1:], 16)])))
-        else:
-            raise CaseError("unknown key <%s>" % name)
+        else:  # no key name: the "<" stands for itself
+            out.append(("raw", b"<"))
+            i -= m.end() - 1
     return out
 
 
@@ -548,10 +552,15 @@ def directives(args, run, lines, casedir):
             print("bytes since mark: %d" % n)
             if not compare(m.group(1), n, int(m.group(2))):
                 run.fail("line %d: %d bytes written since mark, wanted %s" % (lineno, n, rest))
-        elif word == "has-bytes":
+        elif word in ("has-bytes", "wait-bytes"):
             want = rest.encode("latin-1").decode("unicode_escape").encode("latin-1")
+            if word == "wait-bytes":
+                run.until(lambda: want in run.output[run.markat:], "bytes")
             if want not in run.output[run.markat:]:
                 run.fail("line %d: the output lacks %r" % (lineno, want))
+        elif word == "file-exists":
+            if not glob.glob(os.path.join(casedir, rest)):
+                run.fail("line %d: no file %s" % (lineno, rest))
         elif word == "no-raw":
             run.norawcheck()
         elif word == "exit":

@@ -1,32 +1,29 @@
 #!/usr/bin/env python3
-"""Feeds one vi case to kovra and to a peer (vim or nvi) in a real terminal
-and compares the text they leave and where their cursor ends.
+"""Feeds the vi cases of one file (the format of test/vicases/README.md) to
+kovra and to a peer, vim or nvi, in a real terminal, and compares the text
+each leaves and where its cursor ends.
 
-    vicase.py --kovra BUILD/kovra --peer vim|nvi|none [--slow] CASE
+    vicase.py --kovra BUILD/kovra --peer vim|nvi [--slow] [--only NAME] FILE.cases
 
-A case is a text file of lines; "#" starts a comment line:
+Every case runs in a fresh directory with the start text in a file "f", at
+the case's size with TERM=xterm: the cursor is put at the case's start
+("LG" and "C|"), the settings are typed as ":set" commands, then the keys as
+they stand. Afterwards the runner types <Esc>, writes the text to a file,
+inserts a marker byte (^A, quoted with ^V) at the cursor with "i" and writes
+again: the marker's place is the cursor, so the cursor is compared as a line
+and a byte column of the text, whatever the screen showed.
 
-    in <<WORD          the file edited, up to the line WORD
-    cursor LINE COL    where the cursor starts (1-based; default 1 1)
-    keys TEXT          the keys, in the vi notation of test/tools/tty.py
-                       (<Esc>, <CR>, <C-x>, <lt>, ...); several lines add up
-    text <<WORD        the text expected afterwards (when absent the peers'
-                       agreed result is the expectation)
-    cursor-after LINE COL   the cursor expected afterwards
-    message TEXT       kovra's status row shows TEXT afterwards
-    differs PEER REASON    a deliberate difference: the peer's result is
-                       shown but not judged (PEER is vim, nvi or both)
-    peers vim nvi      the peers the case is meant for (default both)
-
-The editors run at 80x24 with TERM=xterm. After the keys the runner types
-<Esc>, writes the text to one file, inserts a marker byte (^A, quoted with
-^V) at the cursor with "i", and writes again: the marker's place is the cursor, so the cursor is
-compared as a line and a column of the text, whatever the screen showed.
-Exit status 77 when the peer is not installed or the case is not meant for it.
+Judged: kovra's text and cursor against the case's "want" and "cursor"
+lines (the text must stay as it was without "want"); the peer's the same
+way, unless the case says "differs PEER: REASON", when the peer's result is
+only shown. Messages and bells are the in-process run's to check (the keys
+of the runner's own epilogue would mix with them here). Exit status 77 when
+the peer is not installed.
 """
 import argparse
 import importlib.util
 import os
+import re
 import shutil
 import sys
 import tempfile
@@ -52,83 +49,65 @@ COMMANDS = {
 }
 
 
-def readcase(path):
-    case = {"in": "", "cursor": (1, 1), "keys": "", "text": None, "after": None,
-            "message": None, "differs": {}, "peers": ["vim", "nvi"]}
-    lines = open(path, encoding="utf-8").read().split("\n")
-    i = 0
-    while i < len(lines):
-        line = lines[i]
-        i += 1
-        if not line.strip() or line.lstrip().startswith("#"):
+def vinotation(text):
+    """A "~" text line: vi notation into the bytes it stands for."""
+    out = ""
+    for kind, value in tty.keybytes(text, None):
+        if kind != "raw":
+            raise SystemExit("a text line cannot hold a cursor key: %r" % text)
+        out += value.decode("latin-1")
+    return out
+
+
+def readcases(path):
+    cases = []
+    case = None
+    block = None
+    for line in open(path, encoding="utf-8").read().split("\n"):
+        if line.startswith("#"):
+            continue
+        if block is not None and (line.startswith("|") or line.startswith("~ ")):
+            text = line[2:] if line.startswith("| ") or line.startswith("~ ") else ""
+            if line.startswith("~ "):
+                text = vinotation(text)
+            case[block] += text + "\n"
+            continue
+        block = None
+        if not line.strip():
             continue
         word, _, rest = line.partition(" ")
-        if word in ("in", "text"):
-            end = rest.strip()[2:]
-            body = []
-            while i < len(lines) and lines[i] != end:
-                body.append(lines[i])
-                i += 1
-            i += 1
-            case[word] = "".join(b + "\n" for b in body)
-        elif word in ("cursor", "cursor-after"):
+        if word == "case":
+            case = {"name": rest.strip(), "set": [], "size": (24, 80), "text": "",
+                    "start": (1, 1), "keys": "", "want": None, "cursor": None, "differs": {}}
+            cases.append(case)
+        elif case is None:
+            raise SystemExit("%s: %r before the first case" % (path, line))
+        elif word == "set":
+            case["set"].append(rest)
+        elif word == "size":
+            r, c = rest.split("x")
+            case["size"] = (int(r), int(c))
+        elif word in ("text", "want"):
+            block = word
+            case[word] = ""
+        elif word in ("start", "cursor"):
             line_, col = rest.split()
-            case["cursor" if word == "cursor" else "after"] = (int(line_), int(col))
+            case[word] = (int(line_), int(col))
         elif word == "keys":
             case["keys"] += rest
-        elif word == "message":
-            case["message"] = rest
         elif word == "differs":
-            peer, _, why = rest.partition(" ")
-            for p in (["vim", "nvi"] if peer == "both" else [peer]):
-                case["differs"][p] = why
-        elif word == "peers":
-            case["peers"] = rest.split()
+            peer, _, why = rest.partition(":")
+            case["differs"][peer.strip()] = why.strip()
+        elif word in ("message", "fails"):
+            pass  # checked by the in-process run
         else:
             raise SystemExit("%s: unknown line %r" % (path, line))
-    return case
+    return cases
 
 
 class Args:
     def __init__(self, kovra, slow):
         self.kovra, self.slow, self.snapshot, self.record = kovra, slow, False, None
-
-
-def runeditor(editor, case, args):
-    """(text, (line, column), status row) the editor leaves."""
-    d = tempfile.mkdtemp(prefix="kovra-vicase-")
-    try:
-        with open(os.path.join(d, "f"), "w", encoding="utf-8") as f:
-            f.write(case["in"])
-        run = tty.Run(Args(args.kovra, args.slow), d)
-        os.makedirs(run.env["HOME"])
-        os.makedirs(run.env["SESSIONPATH"])
-        run.start(COMMANDS[editor](args.kovra))
-        line, col = case["cursor"]
-        # The editor is ready once it shows the file's first line.
-        first = case["in"].split("\n")[0][:20]
-        run.until(lambda: first in "".join(ch for ch, _ in run.term.cells()[0][0]), "start")
-        send(run, "%dG%d|" % (line, col))
-        send(run, case["keys"])
-        send(run, "<Esc>:w! before<CR>")
-        waitfile(run, os.path.join(d, "before"))
-        status = "".join(ch for ch, _ in run.term.cells()[0][-1]).rstrip()
-        send(run, "i<C-v>" + MARK + "<Esc>:w! after<CR>")
-        waitfile(run, os.path.join(d, "after"))
-        text = open(os.path.join(d, "before"), encoding="utf-8", errors="surrogateescape").read()
-        marked = open(os.path.join(d, "after"), encoding="utf-8", errors="surrogateescape").read()
-        at = marked.find(MARK)
-        cursor = None
-        if at >= 0:
-            lineno = marked.count("\n", 0, at) + 1
-            column = at - (marked.rfind("\n", 0, at) + 1) + 1
-            cursor = (lineno, column)
-        send(run, ":q!<CR>")
-        run.until(lambda: (run.reap(False), run.status is not None)[1], "exit")
-        tty.stop(run)
-        return text, cursor, status
-    finally:
-        shutil.rmtree(d, ignore_errors=True)
 
 
 def send(run, keys):
@@ -146,46 +125,88 @@ def waitfile(run, name):
             return False
         data = open(name, "rb").read()
         return data == b"" or data.endswith(b"\n")
-    run.until(written, "file")
+    return run.until(written, "file")
+
+
+def runeditor(editor, case, args):
+    """(text, (line, column)) the editor leaves; None for what it never wrote."""
+    d = tempfile.mkdtemp(prefix="kovra-vicase-")
+    run = None
+    try:
+        with open(os.path.join(d, "f"), "w", encoding="latin-1") as f:
+            f.write(case["text"])
+        run = tty.Run(Args(args.kovra, args.slow), d)
+        run.rows, run.cols = case["size"]
+        os.makedirs(run.env["HOME"])
+        os.makedirs(run.env["SESSIONPATH"])
+        run.start(COMMANDS[editor](args.kovra))
+        for s in case["set"]:
+            send(run, ":set %s<CR>" % s)
+        line, col = case["start"]
+        send(run, "%dG%d|" % (line, col))
+        send(run, case["keys"])
+        send(run, "<Esc>:w! before<CR>")
+        if not waitfile(run, os.path.join(d, "before")):
+            return None, None
+        send(run, "i<C-v>" + MARK + "<Esc>:w! after<CR>")
+        waitfile(run, os.path.join(d, "after"))
+        text = open(os.path.join(d, "before"), encoding="latin-1").read()
+        cursor = None
+        if os.path.exists(os.path.join(d, "after")):
+            marked = open(os.path.join(d, "after"), encoding="latin-1").read()
+            at = marked.find(MARK)
+            if at >= 0:
+                cursor = (marked.count("\n", 0, at) + 1, at - (marked.rfind("\n", 0, at) + 1) + 1)
+        send(run, ":q!<CR>")
+        run.until(lambda: (run.reap(False), run.status is not None)[1], "exit")
+        return text, cursor
+    finally:
+        if run:
+            tty.stop(run)
+        shutil.rmtree(d, ignore_errors=True)
+
+
+def judge(who, case, got):
+    text, cursor = got
+    want = case["want"] if case["want"] is not None else case["text"]
+    bad = []
+    if text != want:
+        bad.append("%s's text is %r, wanted %r" % (who, text, want))
+    if case["cursor"] is not None and cursor != case["cursor"]:
+        bad.append("%s's cursor is %s, wanted %s" % (who, cursor, case["cursor"]))
+    return bad
 
 
 def main():
-    p = argparse.ArgumentParser(description="run one vi case")
+    p = argparse.ArgumentParser(description="run the vi cases of one file in a terminal")
     p.add_argument("--kovra", required=True)
-    p.add_argument("--peer", required=True, choices=["vim", "nvi", "none"])
+    p.add_argument("--peer", required=True, choices=["vim", "nvi"])
     p.add_argument("--slow", action="store_true")
-    p.add_argument("case")
+    p.add_argument("--only", help="run only the case of this name")
+    p.add_argument("cases")
     args = p.parse_args()
     args.kovra = os.path.abspath(args.kovra)
-    case = readcase(args.case)
     if tty.loadvterm() is None:
         print("SKIP: libvterm is not installed")
         return SKIP
-    if args.peer != "none" and (args.peer not in case["peers"] or not shutil.which(args.peer)):
-        print("SKIP: the case is not for %s, or it is not installed" % args.peer)
+    if not shutil.which(args.peer):
+        print("SKIP: %s is not installed" % args.peer)
         return SKIP
-    failures = []
-    k = runeditor("kovra", case, args)
-    p_ = runeditor(args.peer, case, args) if args.peer != "none" else None
-    want_text = case["text"] if case["text"] is not None else (p_[0] if p_ else None)
-    want_cursor = case["after"] if case["after"] is not None else (p_[1] if p_ else None)
-    if want_text is not None and k[0] != want_text:
-        failures.append("kovra's text:\n%s\nexpected:\n%s" % (k[0], want_text))
-    if want_cursor is not None and k[1] != want_cursor:
-        failures.append("kovra's cursor %s, expected %s" % (k[1], want_cursor))
-    if case["message"] is not None and case["message"] not in k[2]:
-        failures.append("kovra's status row %r lacks %r" % (k[2], case["message"]))
-    if p_ and args.peer not in case["differs"]:
-        if case["text"] is not None and p_[0] != case["text"]:
-            failures.append("%s's text differs from the expected one:\n%s" % (args.peer, p_[0]))
-        if case["after"] is not None and p_[1] != case["after"]:
-            failures.append("%s's cursor %s, expected %s" % (args.peer, p_[1], case["after"]))
-    elif p_:
-        print("%s differs on purpose (%s): text %r cursor %s" %
-              (args.peer, case["differs"][args.peer], p_[0], p_[1]))
-    for f in failures:
-        print("FAIL:", f)
-    return 1 if failures else 0
+    failed = 0
+    cases = [c for c in readcases(args.cases) if not args.only or c["name"] == args.only]
+    for case in cases:
+        bad = judge("kovra", case, runeditor("kovra", case, args))
+        peer = runeditor(args.peer, case, args)
+        if args.peer in case["differs"]:
+            print("%s: %s differs on purpose (%s): text %r, cursor %s"
+                  % (case["name"], args.peer, case["differs"][args.peer], peer[0], peer[1]))
+        else:
+            bad += judge(args.peer, case, peer)
+        for b in bad:
+            print("FAIL %s: %s" % (case["name"], b))
+        failed += bool(bad)
+    print("%d passed, %d failed" % (len(cases) - failed, failed))
+    return 1 if failed else 0
 
 
 if __name__ == "__main__":
