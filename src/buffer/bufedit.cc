@@ -56,6 +56,34 @@ void assertnoscan([[maybe_unused]] const Buffer *buf) {
 #endif
 }
 
+// The line-level shape of replacing from..to by `length` characters that
+// hold `newlines` newlines, the last `tail` characters after the last one;
+// taken before the change, for the linechange hook.
+BufLineChange linechange(const Mark &from, const Mark &to, long length, long newlines, long tail) {
+    Buffer *buf = from.buffer;
+    const long line = markline(from);
+    const bool fromline = from.offset == 0 || bufchar(buf, from.offset - 1) == '\n';
+    if (to.offset == from.offset)
+        return {line, 0, newlines, fromline ? newlines : 0, -1};
+    const long removed = markline(to) - line;
+    const bool toline = bufchar(buf, to.offset - 1) == '\n';
+    // the line that began at `to` still begins a line right after the new text
+    const bool lastlives = toline && (length > 0 ? tail == 0 : fromline);
+    return {line, removed, newlines, !fromline || removed == 0 ? 0 : -1,
+            removed > 0 && lastlives ? newlines : -1};
+}
+
+// The number of newlines in text and the characters after the last one.
+std::pair<long, long> textlines(const char *text, long length) {
+    long newlines = 0, tail = length;
+    for (long i = 0; i < length; ++i)
+        if (text[i] == '\n') {
+            ++newlines;
+            tail = length - i - 1;
+        }
+    return {newlines, tail};
+}
+
 } // namespace
 
 void undofree(UndoVersion *v) {
@@ -111,6 +139,11 @@ void bufreplace(const Mark &from, const Mark &to, const char *text, long length)
         bufdo(buf, true);
         buf->willdo = false;
     }
+    BufLineChange shape{};
+    if (bufhooks.linechange) {
+        const auto [newlines, tail] = textlines(text, length);
+        shape = linechange(f, t, length, newlines, tail);
+    }
     long lines;
     if (f.offset == t.offset)
         lines = lowinsert(buf->headblk, f.offset, text, length);
@@ -125,6 +158,8 @@ void bufreplace(const Mark &from, const Mark &to, const char *text, long length)
     if (bufhooks.muadjust)
         bufhooks.muadjust(f, t, delta);
     markadjust(f, t, delta);
+    if (bufhooks.linechange)
+        bufhooks.linechange(buf, shape);
 }
 
 void bufpaste(const Mark &dest, const Mark &from, const Mark &to) {
@@ -137,6 +172,18 @@ void bufpaste(const Mark &dest, const Mark &from, const Mark &to) {
         bufdo(buf, true);
         buf->willdo = false;
     }
+    BufLineChange shape{};
+    if (bufhooks.linechange) {
+        long tail = 0; // the pasted text's characters after its last newline
+        {
+            const Mark last = markat(f.buffer, t.offset - 1);
+            Scan back(&last);
+            for (const char *p = back.get(); p && *p != '\n' && tail < t.offset - f.offset;
+                 p = back.prev())
+                ++tail;
+        }
+        shape = linechange(d, d, t.offset - f.offset, markline(t) - markline(f), tail);
+    }
     const long lines = lowpaste(buf->headblk, d.offset, f.buffer->headblk, f.offset, t.offset);
     const long delta = t.offset - f.offset;
     b_num(buf, ob::buflines) += lines;
@@ -145,6 +192,8 @@ void bufpaste(const Mark &dest, const Mark &from, const Mark &to) {
     if (bufhooks.muadjust)
         bufhooks.muadjust(d, d, delta);
     markadjust(d, d, delta);
+    if (bufhooks.linechange)
+        bufhooks.linechange(buf, shape);
 }
 
 long bufundo(const Mark &cursor, long n) {
@@ -193,6 +242,8 @@ long bufundo(const Mark &cursor, long n) {
     buf->willdoevent = eventcounter;
 
     const long oldchars = b_num(buf, ob::bufchars);
+    // every line gives way to the version's
+    const BufLineChange shape{1, b_num(buf, ob::buflines), ver->lines, oldchars ? -1 : 0, -1};
     lowfree(buf->headblk);
     buf->headblk = ver->headblk;
     buf->undocursor = ver->cursor;
@@ -218,6 +269,8 @@ long bufundo(const Mark &cursor, long n) {
     }
     if (bufhooks.muadjust)
         bufhooks.muadjust(markat(buf, 0), markat(buf, ver->chars), 0);
+    if (bufhooks.linechange)
+        bufhooks.linechange(buf, shape);
     const long newcursor = ver->cursor;
     delete ver;
 

@@ -288,6 +288,22 @@ void bufpaste(const Mark &dest, const Mark &from, const Mark &to);
 // What the upper layers plug in when they start. An empty slot means the
 // thing is not there: no windows, the normal display mode, no markup modes,
 // no tags.
+// What one change did to a buffer's lines, for code that follows lines
+// through edits (the global command). Old lines line .. line+removed became
+// new lines line .. line+inserted; lines before are untouched and lines
+// after moved by inserted - removed. Of the old lines in the changed stretch
+// at most two live on: the first (firstto, the new line it became as an
+// offset from `line`) and the last (lastto, when removed > 0); -1 says it is
+// gone. A line is gone when all its text went, or when the newline before
+// it went while the line before lived on (it was joined to that line).
+struct BufLineChange {
+    long line;
+    long removed;
+    long inserted;
+    long firstto;
+    long lastto;
+};
+
 struct BufHooks {
     Window *(*defaultwin)();        // the default window, or nullptr
     bool (*shown)(const Buffer *buf); // some window shows buf
@@ -304,6 +320,7 @@ struct BufHooks {
     void (*muadjust)(const Mark &from, const Mark &to, long delta); // markup modes
     void (*tagbuild)(Buffer *buf); // build buf's tag definitions
     void (*tagfree)(Buffer *buf);  // free them
+    void (*linechange)(Buffer *buf, const BufLineChange &change); // after every change
 };
 extern BufHooks bufhooks;
 

@@ -63,38 +63,135 @@ CommandResult ex_delete(ExCommand &xinf) {
 
 namespace {
 
-// The start of the line that holds the character before offset.
-long linebefore(Buffer *buf, long offset) {
-    if (offset <= 0)
-        return 0;
-    const Mark m{nullptr, buf, offset - 1};
-    Scan scan(&m);
-    long off = offset - 1;
-    for (const char *cp = scan.prev(); cp && *cp != '\n'; cp = scan.prev())
-        --off;
-    return off;
-}
+// The lines a global command selected and has not yet run on, a bit per
+// line, kept right as the commands change the buffer: a selected line that
+// the commands delete (or join to the line before it) is gone, and lines the
+// commands insert are never selected. Entry 0 is line `base`; the entries
+// are stored back to front, so that the changes a command makes near the
+// line it runs on, and taking the next line, cost little whatever the size
+// of the selection.
+class LineSelection {
+public:
+    LineSelection(Buffer *buf, long first) : buf_(buf), base_(first) {
+        active.push_back(this);
+        bufhooks.linechange = follow;
+    }
+    ~LineSelection() {
+        std::erase(active, this);
+        if (active.empty())
+            bufhooks.linechange = nullptr;
+    }
+    LineSelection(const LineSelection &) = delete;
+    LineSelection &operator=(const LineSelection &) = delete;
 
-// The start of the line after the one that starts at offset.
-long lineafter(Buffer *buf, long offset) {
-    const long chars = b_num(buf, ob::bufchars);
-    if (offset >= chars)
-        return chars;
-    const Mark m{nullptr, buf, offset};
-    Scan scan(&m);
-    long off = offset;
-    for (const char *cp = scan.get(); cp && *cp != '\n'; cp = scan.next())
-        ++off;
-    return std::min(off + 1, chars);
-}
+    // Adds the next line of the range; the lines come in order.
+    void add(bool selected) {
+        if (count_ % 64 == 0)
+            bits_.push_back(0);
+        // Built front to back: flipped into the stored order by done().
+        if (selected)
+            bits_[count_ / 64] |= uint64_t{1} << (count_ % 64);
+        ++count_;
+    }
+    // The selection is complete.
+    void done() {
+        std::vector<uint64_t> flipped(bits_.size(), 0);
+        for (long i = 0; i < count_; ++i)
+            if (bits_[i / 64] >> (i % 64) & 1)
+                setbit(flipped, count_ - 1 - i, true);
+        bits_ = std::move(flipped);
+    }
+
+    // The next selected line that still exists, taken from the selection;
+    // 0 when there is none.
+    long next() {
+        for (long p = count_ - 1; p >= 0;) {
+            const uint64_t word = bits_[p / 64] & lowmask(p % 64 + 1);
+            if (!word) {
+                p = p / 64 * 64 - 1;
+                continue;
+            }
+            const long found = p / 64 * 64 + 63 - __builtin_clzll(word);
+            setbit(bits_, found, false);
+            const long line = base_ + (count_ - 1 - found);
+            base_ = line + 1;
+            count_ = found;
+            return line;
+        }
+        count_ = 0;
+        return 0;
+    }
+
+private:
+    Buffer *buf_;
+    long base_;                  // the line of entry 0
+    long count_ = 0;             // entries
+    std::vector<uint64_t> bits_; // entry i is bit count_ - 1 - i
+
+    static inline std::vector<LineSelection *> active; // nested globals each have one
+
+    static void follow(Buffer *buf, const BufLineChange &c) {
+        for (LineSelection *s : active)
+            if (s->buf_ == buf)
+                s->change(c);
+    }
+
+    static uint64_t lowmask(long n) { return n >= 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1; }
+    static bool getbit(const std::vector<uint64_t> &v, long p) { return v[p / 64] >> (p % 64) & 1; }
+    static void setbit(std::vector<uint64_t> &v, long p, bool on) {
+        if (on)
+            v[p / 64] |= uint64_t{1} << (p % 64);
+        else
+            v[p / 64] &= ~(uint64_t{1} << (p % 64));
+    }
+    bool entry(long i) const { return i >= 0 && i < count_ && getbit(bits_, count_ - 1 - i); }
+
+    // Replaces the entries i .. i+remove-1 by `insert` clear entries. The
+    // entries after them keep their stored places; only the i entries
+    // before them move.
+    void splice(long i, long remove, long insert) {
+        const long keep = count_ - i - remove; // stored places of the entries after
+        const long newcount = count_ - remove + insert;
+        std::vector<bool> head(static_cast<std::size_t>(i));
+        for (long k = 0; k < i; ++k)
+            head[static_cast<std::size_t>(k)] = getbit(bits_, keep + remove + k);
+        bits_.resize(static_cast<std::size_t>(std::max(count_, newcount) / 64 + 1), 0);
+        for (long p = keep; p < std::max(count_, newcount); ++p)
+            setbit(bits_, p, false);
+        for (long k = 0; k < i; ++k)
+            if (head[static_cast<std::size_t>(k)])
+                setbit(bits_, keep + insert + k, true);
+        count_ = newcount;
+    }
+
+    void change(const BufLineChange &c) {
+        const long r = c.line - base_; // the entry of the first changed line
+        if (r + c.removed < 0) {        // all before the selection
+            base_ += c.inserted - c.removed;
+            return;
+        }
+        if (r >= count_)
+            return;
+        const bool first = c.firstto >= 0 && entry(r);
+        const bool last = c.removed > 0 && c.lastto >= 0 && entry(r + c.removed);
+        const long lo = std::max(r, 0L);
+        const long hi = std::min(r + c.removed, count_ - 1);
+        // The new lines of the stretch get clear entries; a stretch that
+        // began before the selection makes it begin at its first line.
+        splice(lo, hi - lo + 1, c.inserted + 1);
+        if (r < 0)
+            base_ = c.line;
+        if (first)
+            setbit(bits_, count_ - 1 - (lo + c.firstto), true);
+        if (last)
+            setbit(bits_, count_ - 1 - (lo + c.lastto), true);
+    }
+};
 
 } // namespace
 
-// The loop follows the buffer as the commands change it. Text inserted
-// after the selected line (a copy, a put) leaves a mark at that offset where
-// it was, so the line after the selected one is found again through the end
-// of that next line, which such insertions push along: the copies are never
-// visited and the loop ends.
+// The lines are selected first; then the commands run on each selected line
+// that still exists, in order. Lines the commands insert are never visited.
 CommandResult ex_global(ExCommand &xinf) {
     Window *win = xinf.win;
     EditState *top = win ? win->state : nullptr;
@@ -112,44 +209,32 @@ CommandResult ex_global(ExCommand &xinf) {
         marksetbuffer(cur, buf);
         cur->offset = xinf.rangestart->offset;
     }
-    Mark *lineend = markalloc(buf, 0); // the start of the line after the selected one
-    Mark *nextend = markalloc(buf, 0); // the start of the line after that
-    CommandResult result = CMD_DONE;
+    LineSelection selection(buf, xinf.firstline);
     reginterrupted = false;
-    while (xinf.rangestart->offset < xinf.rangeend->offset) {
-        const Mark line{nullptr, buf, xinf.rangestart->offset};
+    for (long at = xinf.rangestart->offset; at < xinf.rangeend->offset;) {
+        const Mark line{nullptr, buf, at};
         const bool match = regexec(*xinf.regexp, line, true) != 0;
-        if (reginterrupted)
+        if (reginterrupted) {
+            xinf.newcursor = newmark(cur->buffer, cur->offset);
+            return CMD_DONE;
+        }
+        selection.add(match != invert);
+        const long next = std::min(xinf.regexp->nextline, b_num(buf, ob::bufchars));
+        at = next > at ? next : b_num(buf, ob::bufchars);
+    }
+    selection.done();
+    CommandResult result = CMD_DONE;
+    for (long line; (line = selection.next()) != 0 && line <= b_num(buf, ob::buflines);) {
+        if (cur->buffer != buf)
+            marksetbuffer(cur, buf);
+        cur->offset = exlinestart(buf, line);
+        if (exstring(win, cmds) != CMD_DONE) {
+            result = CMD_ERROR;
             break;
-        long next = std::min(xinf.regexp->nextline, b_num(buf, ob::bufchars));
-        if (next <= line.offset)
-            next = b_num(buf, ob::bufchars);
-        xinf.rangestart->offset = next;
-        if (match != invert) {
-            const bool lastone = next >= xinf.rangeend->offset;
-            lineend->offset = next;
-            nextend->offset = lastone ? next : lineafter(buf, next);
-            if (cur->buffer != buf)
-                marksetbuffer(cur, buf);
-            cur->offset = line.offset;
-            if (exstring(win, cmds) != CMD_DONE) {
-                result = CMD_ERROR;
-                break;
-            }
-            if (lastone)
-                break;
-            // the next line lies just before nextend unless the commands
-            // deleted it or joined it to the selected line
-            const long candidate = linebefore(buf, nextend->offset);
-            xinf.rangestart->offset = candidate >= lineend->offset
-                                          ? candidate
-                                          : std::max(nextend->offset, lineend->offset);
         }
         if (guipoll(false))
             break;
     }
-    markfree(lineend);
-    markfree(nextend);
     xinf.newcursor = newmark(cur->buffer, cur->offset);
     if (cur->buffer != saved.buffer)
         marksetbuffer(cur, saved.buffer);
