@@ -239,9 +239,23 @@ bool dosubst(Substitution &sub) {
         const long saved = vc ? vc->offset : 0;
         if (vc && vc->buffer == sub.cursor->buffer)
             vc->offset = sub.cursor->offset;
+        // Text the commands insert where the search goes on (a "~" among
+        // them substitutes there again) is not searched: the search goes on
+        // with the text that followed, which this mark follows.
+        Buffer *buf = sub.cursor->buffer;
+        const long cursor = sub.cursor->offset;
+        MarkHandle after(buf, std::min(cursor + 1, b_num(buf, ob::bufchars)));
         const CommandResult r = exstring(sub.window, *text);
         if (vc)
             vc->offset = saved;
+        if (cursor < b_num(buf, ob::bufchars)) {
+            Mark resume{nullptr, buf, after.get()->offset - 1};
+            // at a line's start the search goes on from the start of the
+            // line that text now begins
+            if (sub.perline == 0)
+                (void)marksetline(&resume, markline(resume));
+            sub.cursor->offset = std::max(sub.cursor->offset, resume.offset);
+        }
         if (r == CMD_ERROR)
             return false;
     }
