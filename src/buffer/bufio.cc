@@ -240,7 +240,7 @@ bool bufwrite(const Mark &from, const Mark &to, const char *filename, bool force
                 scan.seek(&next);
         }
     }
-    if (!ioclose() && !filter)
+    if (!ioclose()) // a failing filter has been reported too
         return false;
     if (!filter) {
         if (append)

@@ -53,10 +53,10 @@ CommandResult shelloutput(Window *win, const std::string &command) {
         bool aborted = false; // reported by the poll
         while ((n = ioread(piece)) > 0 && !(aborted = guipoll(false)))
             drawextext(win, std::string_view(piece.data(), static_cast<std::size_t>(n)));
+        // a failing command is reported by the I/O layer
         const bool closed = ioclose();
         ok = closed && n == 0;
-        // A command the shell could not find was reported by the I/O layer.
-        if (!ok && !aborted && iostatus() != 126 && iostatus() != 127)
+        if (closed && n < 0 && !aborted)
             msg(LEVEL_ERROR, "[s]$1 failed", command);
     }
     o_num(og::exrefresh) = refresh;

@@ -14,12 +14,6 @@
 IoShowOutput ioshowoutput{};
 
 namespace {
-int laststatus = -1; // exit status of the last filter ioclose ended
-} // namespace
-
-int iostatus() { return laststatus; }
-
-namespace {
 
 enum class Channel {
     none,   // nothing open
@@ -297,10 +291,11 @@ bool ioclose() {
             }
         }
         const int status = guiprgclose();
-        laststatus = status;
         // The shell's own codes for a command it could not find or run.
         if (ran && (status == 126 || status == 127))
             msg(LEVEL_ERROR, "[s]can't run $1", io.command);
+        else if (ran && status != 0)
+            msg(LEVEL_ERROR, "[s]$1 failed", io.command);
         ok = ran && status == 0;
         break;
     }

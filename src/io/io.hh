@@ -44,8 +44,6 @@ long iowrite(std::string_view text);
 // True unless the transfer failed (a filter's exit status other than 0, a
 // local file that could not be written and was put back).
 [[nodiscard]] bool ioclose();
-// The exit status of the last filter that ioclose ended; -1 before any.
-int iostatus();
 // Ends the transfer without committing it: a file being written keeps its old text.
 void iocancel();
 
