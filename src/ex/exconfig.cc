@@ -296,6 +296,14 @@ CommandResult ex_xit(ExCommand &xinf) {
     if (!win)
         return CMD_DONE;
     const std::string *file = xinf.files.empty() ? nullptr : &xinf.files[0];
+    // Writing a file other than the buffer's own is what write may not do
+    // under safer either.
+    const Buffer *buf = exwinbuffer(win);
+    const char *own = buf ? b_text(buf, ob::filename) : nullptr;
+    if (file && o_bool(og::safer) && (!own || *file != own)) {
+        msg(LEVEL_ERROR, "[s]$1 is unsafe", xinf.name);
+        return CMD_ERROR;
+    }
     if (!mayleave(win, xinf.ident, xinf.forced, file))
         return CMD_ERROR;
     popall(win);
