@@ -101,7 +101,7 @@ bool shellcommand(ExSource &src, ExCommand &xinf, std::string &out) {
                 msg(LEVEL_ERROR, "[C]no value to substitute for $1", '%');
                 return false;
             }
-            out += prgquote(f);
+            out += prgquote(f, prgplace(out));
         } else if (c == '#') {
             --src.pos;
             std::optional<std::string> f = hashname(src);
@@ -109,7 +109,7 @@ bool shellcommand(ExSource &src, ExCommand &xinf, std::string &out) {
                 msg(LEVEL_ERROR, "[C]no value to substitute for $1", '#');
                 return false;
             }
-            out += prgquote(*f);
+            out += prgquote(*f, prgplace(out));
         } else if (c == '\\' && src.peek() == '@') {
             ++src.pos;
             if (!xinf.win) {
@@ -122,7 +122,7 @@ bool shellcommand(ExSource &src, ExCommand &xinf, std::string &out) {
                 msg(LEVEL_ERROR, "cursor not on word");
                 return false;
             }
-            out += prgquote(buftext(*word, cursor));
+            out += prgquote(buftext(*word, cursor), prgplace(out));
         } else if (c == '\\' && (src.peek() == '%' || src.peek() == '#' || src.peek() == '!')) {
             out += static_cast<char>(src.get());
         } else {

@@ -1,7 +1,7 @@
 // Part of the os interface; include "os/os.hh".
 //
 //   prgopen, prgwrite, prggo, prgread, prgclose    one filter or shell command
-//   prgquote                                        a file name made safe for the shell
+//   prgplace, prgquote                              a name put into a shell command line
 //
 // Calling order: prgopen, prgwrite while the program is written to, prggo,
 // prgread while its output is read, prgclose. A program both written and read
@@ -24,6 +24,24 @@ long prgread(std::span<char> buf);
 // of the signal that ended it; -1 when no program was started.
 int prgclose();
 
-// name as one shell word: unchanged when it holds only [A-Za-z0-9_./+,:=@%^-],
-// else in single quotes with each "'" written as '\''.
-std::string prgquote(std::string_view name);
+// Where text lands in a shell command line: inside no quotes, double quotes,
+// single quotes or a "${...}" inside double quotes, and inside how many
+// backquoted commands.
+struct ShellPlace {
+    enum class Quote { none, doubled, single, bracedoubled };
+    Quote quote = Quote::none;
+    int backquotes = 0;
+};
+// The place at the end of the partial command line `command`, read as the
+// shell reads it: quotes, backslashes, "$(...)", "${...}", backquotes and
+// comments.
+ShellPlace prgplace(std::string_view command);
+// name written so that the shell, reading it at `at`, sees exactly name and
+// nothing else: outside quotes unchanged when it holds only
+// [A-Za-z0-9_./+,:=@%^-], else in single quotes with each "'" as '\'';
+// inside double quotes with a backslash before each of $ ` " \; inside
+// single quotes with each "'" as '\''; inside "${...}" as inside double
+// quotes, "}" too, and each "'" as "'" (shells disagree on a lone one
+// there); and for each backquoted command around it, a backslash more
+// before each of \ ` $.
+std::string prgquote(std::string_view name, ShellPlace at = {});

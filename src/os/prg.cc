@@ -237,18 +237,144 @@ int prgclose() {
     return -1;
 }
 
-std::string prgquote(std::string_view name) {
+namespace {
+
+// One level of what the shell is reading.
+enum class Frame {
+    plain,      // outside quotes, or inside $(...) or (...)
+    command,    // inside $(...): a ")" ends it
+    group,      // inside (...): a ")" ends it
+    backquoted, // inside `...`
+    doubled,    // inside "..."
+    single,     // inside '...'
+    brace,      // inside ${...} outside double quotes
+    bracequoted, // inside ${...} inside double quotes
+    comment,    // from a "#" that starts a word to the end of the line
+};
+
+bool quoted(Frame f) { return f == Frame::doubled || f == Frame::bracequoted; }
+
+} // namespace
+
+ShellPlace prgplace(std::string_view command) {
+    std::vector<Frame> stack{Frame::plain};
+    for (std::size_t i = 0; i < command.size(); ++i) {
+        const char c = command[i];
+        const char next = i + 1 < command.size() ? command[i + 1] : '\0';
+        const Frame top = stack.back();
+        if (top == Frame::single) {
+            if (c == '\'')
+                stack.pop_back();
+            continue;
+        }
+        if (top == Frame::comment) {
+            if (c == '\n')
+                stack.pop_back();
+            continue;
+        }
+        if (c == '\\') {
+            ++i; // the next character is taken as it is
+            continue;
+        }
+        if (c == '$' && next == '(') {
+            stack.push_back(Frame::command);
+            ++i;
+            continue;
+        }
+        if (c == '$' && next == '{') {
+            stack.push_back(quoted(top) ? Frame::bracequoted : Frame::brace);
+            ++i;
+            continue;
+        }
+        if (c == '`') {
+            if (top == Frame::backquoted)
+                stack.pop_back();
+            else
+                stack.push_back(Frame::backquoted);
+            continue;
+        }
+        if (top == Frame::doubled) {
+            if (c == '"')
+                stack.pop_back();
+            continue;
+        }
+        if ((top == Frame::brace || top == Frame::bracequoted) && c == '}') {
+            stack.pop_back();
+            continue;
+        }
+        if (c == '"') {
+            stack.push_back(Frame::doubled);
+        } else if (c == '\'' && top != Frame::bracequoted) {
+            stack.push_back(Frame::single);
+        } else if (c == '(' && top != Frame::bracequoted) {
+            stack.push_back(Frame::group);
+        } else if (c == ')' && (top == Frame::group || top == Frame::command)) {
+            stack.pop_back();
+        } else if (c == '#' && top != Frame::bracequoted &&
+                   (i == 0 || std::string_view(" \t\n;&|()<>").find(command[i - 1]) !=
+                                  std::string_view::npos)) {
+            stack.push_back(Frame::comment);
+        }
+    }
+    ShellPlace at;
+    for (const Frame f : stack)
+        at.backquotes += f == Frame::backquoted;
+    switch (stack.back()) {
+    case Frame::single: at.quote = ShellPlace::Quote::single; break;
+    case Frame::doubled: at.quote = ShellPlace::Quote::doubled; break;
+    case Frame::bracequoted: at.quote = ShellPlace::Quote::bracedoubled; break;
+    default: break;
+    }
+    return at;
+}
+
+std::string prgquote(std::string_view name, ShellPlace at) {
     static constexpr std::string_view plain =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_./+,:=@%^-";
-    if (!name.empty() && name.find_first_not_of(plain) == std::string_view::npos)
-        return std::string(name);
-    std::string quoted = "'";
-    for (char c : name) {
-        if (c == '\'')
-            quoted += "'\\''";
-        else
+    std::string quoted;
+    switch (at.quote) {
+    case ShellPlace::Quote::none:
+        if (!name.empty() && name.find_first_not_of(plain) == std::string_view::npos) {
+            quoted = name;
+            break;
+        }
+        quoted = "'";
+        for (const char c : name)
+            quoted += c == '\'' ? std::string_view("'\\''") : std::string_view(&c, 1);
+        quoted += '\'';
+        break;
+    case ShellPlace::Quote::doubled:
+        for (const char c : name) {
+            if (c == '$' || c == '`' || c == '"' || c == '\\')
+                quoted += '\\';
             quoted += c;
+        }
+        break;
+    case ShellPlace::Quote::bracedoubled:
+        for (const char c : name) {
+            if (c == '\'') {
+                quoted += "\"'\"";
+                continue;
+            }
+            if (c == '$' || c == '`' || c == '"' || c == '\\' || c == '}')
+                quoted += '\\';
+            quoted += c;
+        }
+        break;
+    case ShellPlace::Quote::single:
+        for (const char c : name)
+            quoted += c == '\'' ? std::string_view("'\\''") : std::string_view(&c, 1);
+        break;
     }
-    quoted += '\'';
+    // Each backquoted command around it takes one level of backslashes away.
+    for (int level = 0; level < at.backquotes; ++level) {
+        std::string escaped;
+        for (const char c : quoted) {
+            if (c == '\\' || c == '`' || c == '$')
+                escaped += '\\';
+            escaped += c;
+        }
+        quoted = std::move(escaped);
+    }
     return quoted;
 }

@@ -181,3 +181,95 @@ TEST(PrgQuote, OnlyNamesThatNeedIt) {
     }
     o_settext(og::shell, std::nullopt);
 }
+
+// A name put into a command line at a place of every kind reaches the
+// program as exactly that name, and nothing in it runs: the place is read
+// from the command line before the name, as the shell reads it.
+TEST_F(Prg, NamesQuotedForThePlaceTheyLandIn) {
+    const std::string marker = (dir / "pwned").string();
+    const std::string names[] = {
+        "plain.c", "a b", "$(touch " + marker + ")", "`touch " + marker + "`",
+        "a'b", "a\"b", "a\\b", "$HOME", "\\", "'", "\"", "''\"\"", "a\nb", "*", "-n",
+        "x;touch " + marker, "${PATH}", "!x", "a$", "a}b", "a{b",
+    };
+    // "@" stands for the name; each line prints it once.
+    const char *templates[] = {
+        "printf '%s\\n' @",
+        "printf '%s\\n' \"@\"",
+        "printf '%s\\n' '@'",
+        "printf '%s\\n' \"x@y\"z",
+        "printf '%s\\n' 'x'@\"y\"",
+        "printf '%s\\n' \"$(printf '%s' @)\"",
+        "printf '%s\\n' \"$(printf '%s' \"@\")\"",
+        "printf '%s\\n' \"$(printf '%s' '@')\"",
+        "printf '%s\\n' \"`printf '%s' @`\"",
+        "printf '%s\\n' \"`printf '%s' \"@\"`\"",
+        "printf '%s\\n' \"`printf '%s' '@'`\"",
+        "printf '%s\\n' ${KOVRA_UNSET_VARIABLE:-@}",
+        "printf '%s\\n' \"${KOVRA_UNSET_VARIABLE:-@}\"",
+        "printf '%s\\n' \"a\\\"@\\\"b\"",
+        "(printf '%s\\n' @)",
+        "printf '%s\\n' \"$( (printf '%s' @) )\"",
+    };
+    for (const char *shell : {"/bin/sh", "/bin/bash"}) {
+        if (access(shell, X_OK) != 0)
+            continue;
+        o_settext(og::shell, shell);
+        for (const std::string_view t : templates) {
+            const std::size_t at = t.find('@');
+            const std::string before(t.substr(0, at));
+            for (const std::string &name : names) {
+                const std::string line = before + prgquote(name, prgplace(before)) +
+                                         std::string(t.substr(at + 1));
+                SCOPED_TRACE(std::string(shell) + ": " + line);
+                // what the template itself makes of a harmless name
+                std::string want = name;
+                if (t.find("a\\\"@") != std::string_view::npos)
+                    want = "a\"" + name + "\"b";
+                else if (t.find("x@y") != std::string_view::npos)
+                    want = "x" + name + "yz";
+                else if (t.find("'x'@") != std::string_view::npos)
+                    want = "x" + name + "y";
+                const auto [out, status] = run(line);
+                EXPECT_EQ(status, 0);
+                EXPECT_EQ(out, want + "\n");
+                EXPECT_FALSE(fs::exists(marker));
+            }
+        }
+    }
+}
+
+TEST(PrgPlace, ReadsTheQuotingBeforeTheEnd) {
+    using Q = ShellPlace::Quote;
+    const struct {
+        const char *line;
+        Q quote;
+        int backquotes;
+    } cases[] = {
+        {"wc -c ", Q::none, 0},
+        {"wc -c \"", Q::doubled, 0},
+        {"wc -c '", Q::single, 0},
+        {"wc -c 'it''", Q::single, 0},
+        {"echo \"a\\\"", Q::doubled, 0},
+        {"echo \\\"", Q::none, 0},
+        {"echo '\"'", Q::none, 0},
+        {"echo \"'", Q::doubled, 0},
+        {"echo \"$(cat ", Q::none, 0},
+        {"echo \"$(cat \"", Q::doubled, 0},
+        {"echo \"$(cat \"x\") ", Q::doubled, 0},
+        {"echo `cat ", Q::none, 1},
+        {"echo \"`cat '", Q::single, 1},
+        {"echo `cat` ", Q::none, 0},
+        {"echo \"${x:-", Q::bracedoubled, 0},
+        {"echo \"${x:-'", Q::bracedoubled, 0},
+        {"echo ${x:-'", Q::single, 0},
+        {"echo $((1+(2", Q::none, 0},
+        {"echo # it's a comment ", Q::none, 0},
+        {"echo a#b'", Q::single, 0},
+    };
+    for (const auto &c : cases) {
+        const ShellPlace at = prgplace(c.line);
+        EXPECT_EQ(at.quote, c.quote) << c.line;
+        EXPECT_EQ(at.backquotes, c.backquotes) << c.line;
+    }
+}
