@@ -115,10 +115,13 @@ void dispoptions(const DisplayMode *md, DispData *mi) {
     }
 }
 
-Mark dispmove(Window *win, long delta, long wantcol) {
+bool dispcmd(const Window *win) {
     const EditState *st = win->state;
-    const bool cmd = st && !st->acton && !(st->flags & (ST_INPUT | ST_ONCE));
-    return cursormode(win)->move(win, *st->cursor, delta, wantcol, cmd);
+    return st && !st->acton && !(st->flags & (ST_INPUT | ST_ONCE));
+}
+
+Mark dispmove(Window *win, long delta, long wantcol) {
+    return cursormode(win)->move(win, *win->state->cursor, delta, wantcol, dispcmd(win));
 }
 
 long dispmark2col(Window *win) {

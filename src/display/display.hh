@@ -8,9 +8,11 @@
 //   dispinit                register or remove the modes' global options
 //   dispoptions             keep the current window's mode options registered
 //   dispmove, dispmark2col  line moves and columns of the top state's cursor
+//   dispcmd                 is the cursor governed by the vi command state
 //   dispindent              copy indentation for autoindent
 //   dispbufmove             the normal mode's line moves for a buffer in no window
 //   dispadjust              the buffer layer reports a change of text
+//   displinestart, displinenext   line starts through the line index
 #pragma once
 
 #include <optional>
@@ -20,6 +22,7 @@
 
 #include "session/session.hh"
 
+struct Buffer;
 struct OptionDesc;
 struct OptionValue;
 struct Window;
@@ -99,6 +102,9 @@ void dispsetbuf(Window *win);
 void dispinit(bool start);
 // Makes md's global options and mi's per-window options the registered ones.
 void dispoptions(const DisplayMode *md, DispData *mi);
+// True when the top state is the vi command state (not a command line, not
+// input mode, not a one-command state): the cursor may not rest on a newline.
+bool dispcmd(const Window *win);
 // The mode's move applied to the top state's cursor.
 Mark dispmove(Window *win, long delta, long wantcol);
 // The mode's column of the top state's cursor.
@@ -111,3 +117,8 @@ long dispbufmove(const Mark &from, long delta, long wantcol, bool cmd);
 // The text from..to was replaced by text delta characters longer; called by
 // the buffer layer before the marks move.
 void dispadjust(const Mark &from, const Mark &to, long delta);
+
+// The start of the line holding offset, and of the line after it (the
+// buffer's length after the last line), both through the line index.
+long displinestart(Buffer *buf, long offset);
+long displinenext(Buffer *buf, long offset);

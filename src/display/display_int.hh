@@ -11,8 +11,3 @@ long dmnormalcolumn(Window *win, const Mark &mark, bool cmd);
 long dmnormalmove(Window *win, const Mark &from, long delta, long wantcol, bool cmd);
 // The normal mode's remembered columns of long lines follow a change.
 void dmnormaladjust(const Mark &from, const Mark &to, long delta);
-
-// The start of the line holding offset, and of the line after it (the
-// buffer's length after the last line), both through the line index.
-long displinestart(Buffer *buf, long offset);
-long displinenext(Buffer *buf, long offset);

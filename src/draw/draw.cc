@@ -1,7 +1,675 @@
-// The full-screen image of a window and its update.
+// The full-screen image of a window and its update: the display mode draws
+// the visible text into the new image cell by cell (drawchar, fillcell);
+// the update compares it with the image believed to be on the screen and
+// sends the interface only what differs, turning moved lines into scrolls
+// and moved characters into shifts.
 #include "draw/draw.hh"
 
+#include <algorithm>
+#include <cstring>
+#include <string>
+
 #include "buffer/buffer.hh"
+#include "display/display.hh"
+#include "draw/draw_int.hh"
+#include "gui/gui.hh"
+#include "options/options.hh"
+#include "vi/vi.hh"
+#include "window/window.hh"
+
+namespace {
+
+// Columns the line number takes, "%6ld  ".
+constexpr long NUMBERCELLS = 8;
+
+// One drawing in progress. The mode's image reaches it only through
+// drawchar, which has no other way to find its window.
+struct Drawing {
+    Window *win = nullptr;
+    DrawInfo *di = nullptr;
+    Buffer *buf = nullptr;
+    long len = 0;        // the buffer's length
+    long cursor = 0;     // the cursor's offset
+    int cols = 0;        // columns
+    int text = 0;        // text rows: every row but the status row
+    long capacity = 0;   // text x cols
+    bool wrap = true;    // long lines continue on the next row
+    bool cmd = false;    // the vi command state governs the cursor
+    long skip = 0;       // the first visible column while wrap is off
+    int limit = 0;       // the cursor must end above this row
+    long cell0 = 0;      // cell of the current line's column 0 (wrap off: its row's start)
+    long col = 0;        // column in the current line, line number included
+    long scrolls = 0;    // rows the image scrolled up while drawing
+    int lines = 0;       // newline entries in use
+    long first = -1;     // start of the first line drawn
+    bool pastfirst = false; // the first line drawn scrolled out of sight
+    bool cursorrow = false; // a row was added only to show the cursor
+    std::string number;  // the line number, "" when the line shows none
+    bool numberdone = false;
+    bool widthset = false; // the current line's width is recorded
+    // highlighting
+    bool selection = false;
+    long seltop = 0, selbottom = 0, selleft = 0, selright = 0;
+    char seltype = 'c';
+    long prevoffset = -3; // offset of the last cell drawn, and its decision
+    bool prevhigh = false;
+
+    bool found() const { return di->cursrow >= 0; }
+    long firstvisible() const { return wrap ? 0 : skip; }
+};
+Drawing d;
+
+// ---- filling the new image
+
+// Scrolls the text rows of the new image up by n rows.
+void scrollimage(long n) {
+    DrawInfo *di = d.di;
+    const long keep = std::max(d.text - n, 0L);
+    const auto cols = static_cast<std::size_t>(d.cols);
+    const auto from = static_cast<std::size_t>(n) * cols, count = static_cast<std::size_t>(keep) * cols;
+    if (keep > 0) {
+        std::memmove(di->newchar.data(), di->newchar.data() + from, count);
+        std::memmove(di->newfont.data(), di->newfont.data() + from, count);
+        std::memmove(di->celloffset.data(), di->celloffset.data() + from, count * sizeof(long));
+    }
+    const auto cleared = static_cast<std::size_t>(d.text - keep) * cols;
+    std::fill_n(di->newchar.begin() + static_cast<long>(count), cleared, ' ');
+    std::fill_n(di->newfont.begin() + static_cast<long>(count), cleared, 'n');
+    std::fill_n(di->celloffset.begin() + static_cast<long>(count), cleared, -1L);
+    // the rows that leave hand their pending insertions to the first that stays
+    int gone = 0;
+    for (long r = 0; r < std::min<long>(n, d.text); ++r)
+        gone += di->newrow[static_cast<std::size_t>(r)].insrows;
+    for (long r = 0; r < d.text; ++r)
+        di->newrow[static_cast<std::size_t>(r)] =
+            r + n < d.text ? di->newrow[static_cast<std::size_t>(r + n)] : DrawRow{d.len, 0, 0, 0};
+    if (keep > 0)
+        di->newrow[0].insrows += gone;
+    for (int i = 0; i < d.lines; ++i)
+        di->newline[static_cast<std::size_t>(i)].firstrow -= static_cast<int>(n);
+    while (d.lines >= 2 && di->newline[1].firstrow <= 0) {
+        if (di->newline[0].start == d.first)
+            d.pastfirst = true;
+        std::copy(di->newline.begin() + 1, di->newline.begin() + d.lines, di->newline.begin());
+        --d.lines;
+    }
+    if (di->cursrow >= 0)
+        di->cursrow -= static_cast<int>(n);
+    d.scrolls += n;
+    d.cell0 -= n * d.cols;
+}
+
+// One cell of the current line at column d.col; false when nothing more of
+// the line is wanted.
+bool fillcell(char c, char font, long offset) {
+    DrawInfo *di = d.di;
+    long cell;
+    bool visible;
+    if (d.wrap) {
+        cell = d.cell0 + d.col;
+        visible = cell >= 0;
+    } else {
+        if (d.col >= d.skip + d.cols) {
+            ++d.col; // beyond the right edge: the rest of the line is not wanted
+            return false;
+        }
+        cell = d.cell0 + (d.col - d.skip);
+        visible = d.col >= d.skip;
+    }
+    // the cursor's own cells always find room, its last one included
+    if (visible && cell >= d.capacity) {
+        if (d.found() && di->cursrow < d.limit && (offset != d.cursor || !d.cmd)) {
+            ++d.col;
+            return false;
+        }
+        scrollimage(1);
+        cell -= d.cols;
+    }
+    // the cursor shows on the last cell of its character in command state,
+    // on the first elsewhere
+    if (offset == d.cursor && offset >= 0 && visible && (d.cmd || !d.found()))
+        di->cursrow = static_cast<int>(cell / d.cols);
+    if (visible) {
+        const auto i = static_cast<std::size_t>(cell);
+        di->newchar[i] = c;
+        di->newfont[i] = font;
+        di->celloffset[i] = offset;
+    }
+    ++d.col;
+    return true;
+}
+
+// The line number goes first, at the line's first visible column.
+bool numberhere() {
+    if (d.number.empty() || d.numberdone || d.col != d.firstvisible())
+        return true;
+    d.numberdone = true;
+    for (const char c : d.number)
+        if (!fillcell(c, 'n', -1))
+            return false;
+    return true;
+}
+
+bool highlighted(long offset, char c) {
+    const Window *win = d.win;
+    if (!d.selection)
+        return offset == win->matchpos;
+    if (offset == d.prevoffset)
+        return d.prevhigh;
+    const long textcol = d.col - (d.number.empty() ? 0 : NUMBERCELLS);
+    bool high = offset >= d.seltop && offset <= d.selbottom && textcol >= d.selleft &&
+                textcol <= d.selright && !(c == '\n' && d.seltype == 'r');
+    d.prevoffset = offset;
+    d.prevhigh = high;
+    return high;
+}
+
+bool newlinecell(char font, long offset) {
+    DrawInfo *di = d.di;
+    if (d.lines > 0 && !d.widthset)
+        di->newline[static_cast<std::size_t>(d.lines - 1)].width = d.col;
+    d.widthset = true;
+    if (d.col < d.firstvisible())
+        d.col = d.firstvisible();
+    if (!numberhere())
+        return false;
+    const long used = d.col - d.firstvisible();
+    const bool atboundary = used > 0 && used % d.cols == 0;
+    const bool nothing = used == 0;
+    if (atboundary && offset == d.cursor && d.wrap) {
+        // a row of its own for the cursor: the image then depends on it
+        d.cursorrow = true;
+        if (!fillcell(' ', font, offset))
+            return false;
+    } else if (nothing && !fillcell(' ', font, offset)) {
+        return false;
+    }
+    const long pad = d.wrap ? (d.cols - (d.col % d.cols)) % d.cols
+                            : std::max(d.skip + d.cols - d.col, 0L);
+    for (long i = 0; i < pad; ++i)
+        if (!fillcell(' ', font, offset))
+            return false;
+    return true;
+}
+
+bool putcell(unsigned char c, char font, long offset) {
+    if (c == '\v' || c == '\f')
+        return newlinecell(font, offset) && putcell('\n', font, offset);
+    if (c >= 128) {
+        switch (o_letter(og::nonascii)) {
+        case 'a': break;
+        case 'm': if (c < 160) c = '.'; break;
+        case 'n': c = '.'; break;
+        case 's':
+            c &= 0x7f;
+            if (c < 32 || c == 127)
+                c = '.';
+            break;
+        default: break;
+        }
+    }
+    if (c == '\n')
+        return newlinecell(font, offset);
+    if (!numberhere())
+        return false;
+    if (highlighted(offset, static_cast<char>(c)))
+        font = static_cast<char>(kvrtoupper(static_cast<unsigned char>(font)));
+    return fillcell(static_cast<char>(c), font, offset);
+}
+
+// The DrawFunc a mode's image draws through.
+bool drawchar(const char *text, long count, char font, long offset) {
+    if (count < 0) {
+        for (long i = 0; i < -count; ++i)
+            if (!putcell(static_cast<unsigned char>(text[0]), font, offset))
+                return false;
+        return true;
+    }
+    for (long i = 0; i < count; ++i)
+        if (!putcell(static_cast<unsigned char>(text[i]), font, offset < 0 ? offset : offset + i))
+            return false;
+    return true;
+}
+
+// ---- the lines of one drawing
+
+void openline(long start) {
+    DrawInfo *di = d.di;
+    if (d.lines == static_cast<int>(di->newline.size())) {
+        std::copy(di->newline.begin() + 1, di->newline.end(), di->newline.begin());
+        --d.lines;
+    }
+    di->newline[static_cast<std::size_t>(d.lines++)] = {
+        start, 0, static_cast<int>(d.cell0 >= 0 ? d.cell0 / d.cols : -((-d.cell0 + d.cols - 1) / d.cols))};
+}
+
+// Rows of the new image taken by the cells [from, to) of the current image
+// numbering, clipped to the text rows.
+void recordrows(long fromcell, long tocell, long lineoffset) {
+    const long r0 = std::max(fromcell, 0L) / d.cols;
+    const long r1 = std::min((tocell + d.cols - 1) / d.cols, static_cast<long>(d.text));
+    for (long r = r0; r < r1; ++r)
+        d.di->newrow[static_cast<std::size_t>(r)].lineoffset = lineoffset;
+}
+
+// Whether the mode draws a line exactly as wide as its columns say: then
+// rows that would only scroll out of sight need not be drawn at all.
+bool measurable(const Window *win) { return win->md->image == dmnormal.image; }
+
+// Where the line at start begins drawing, skipping whatever the image
+// would scroll out of sight before the line shows; returns the offset to
+// hand to the mode's image and sets d.col for it.
+long skipahead(long start, long next) {
+    Window *win = d.win;
+    const long nc = d.number.empty() ? 0 : NUMBERCELLS;
+    if (!measurable(win))
+        return start;
+    if (!d.wrap) {
+        // the columns left of the window need not be walked
+        if (d.skip == 0)
+            return start;
+        const Mark m = win->md->move(win, Mark{nullptr, d.buf, start}, 0, d.skip, false);
+        if (m.offset <= start)
+            return start;
+        d.col = win->md->mark2col(win, m, false);
+        return m.offset;
+    }
+    const long r0 = d.cell0 / d.cols;
+    long k = 0;
+    const bool cursorhere = d.cursor >= start && (d.cursor < next || (d.cursor == next && next == d.len));
+    if (d.found()) {
+        return start;
+    } else if (cursorhere) {
+        const long cc = nc + win->md->mark2col(win, Mark{nullptr, d.buf, d.cursor}, false);
+        k = r0 + cc / d.cols - (d.text - 1);
+    } else if (next - start - 1 + nc > (d.text - r0) * d.cols) {
+        // the line certainly runs past the image: find how far (at least)
+        const Mark nl{nullptr, d.buf, next > start ? next - 1 : start};
+        const long cells = nc + win->md->mark2col(win, nl, false);
+        k = r0 + std::max((cells + d.cols - 1) / d.cols, 1L) - d.text;
+    }
+    if (k <= 0)
+        return start;
+    scrollimage(k);
+    // the line's column 0 is now at d.cell0 (negative); its first visible cell:
+    const long v = -d.cell0;
+    if (v - nc <= 0)
+        return start;
+    const Mark m = win->md->move(win, Mark{nullptr, d.buf, start}, 0, v - nc, false);
+    if (m.offset <= start)
+        return start;
+    d.col = nc + win->md->mark2col(win, m, false);
+    return m.offset;
+}
+
+// Draws one text line starting at offset start; the result is the start
+// of the next.
+long drawline(long start) {
+    Window *win = d.win;
+    DrawInfo *di = d.di;
+    d.col = 0;
+    d.numberdone = d.widthset = false;
+    d.number.clear();
+    if (d.first < 0)
+        d.first = start;
+    if (o_winbool(win, ow::number)) {
+        // six digits: a larger number shows its last six, zeros kept
+        const long line = markline(Mark{nullptr, d.buf, start});
+        const std::string n = std::to_string(line % 1000000);
+        d.number = std::string(6 - n.size(), line >= 1000000 ? '0' : ' ') + n + "  ";
+    }
+    const long next = displinenext(d.buf, start);
+    openline(start);
+    const long from = skipahead(start, next);
+    if (from > start && d.wrap)
+        d.numberdone = true; // the line's first row is out of sight
+    const Mark after = win->md->image(win, Mark{nullptr, d.buf, from}, win->mi, drawchar);
+    if (!d.widthset)
+        di->newline[static_cast<std::size_t>(d.lines - 1)].width = d.col;
+    // cell0 followed the scrolls made while the line was drawn
+    const long rows = d.wrap ? std::max((d.col + d.cols - 1) / d.cols, 1L) : 1;
+    recordrows(d.cell0, d.cell0 + rows * d.cols, start);
+    if (!d.found() && d.cursor < after.offset)
+        di->cursrow = static_cast<int>(
+            std::clamp(d.cell0 / d.cols + rows - 1, 0L, static_cast<long>(d.text - 1)));
+    d.cell0 += rows * d.cols;
+    return after.offset;
+}
+
+// A row past the end of the buffer: "~", or blank on the window's first row.
+void drawtilde() {
+    DrawInfo *di = d.di;
+    d.col = d.firstvisible();
+    d.number.clear();
+    const bool firstrow = d.cell0 == 0 && d.scrolls == 0;
+    (void)fillcell(firstrow ? ' ' : '~', 'n', -1);
+    if (!d.found())
+        di->cursrow = static_cast<int>(d.cell0 / d.cols);
+    recordrows(d.cell0, d.cell0 + d.cols, d.len);
+    d.cell0 += d.cols;
+}
+
+// ---- comparing the images and updating the screen
+
+bool blanknormal(char c, char f) { return c == ' ' && f == 'n'; }
+
+std::size_t at(const DrawInfo *di, long row, long col) {
+    return static_cast<std::size_t>(row * di->columns + col);
+}
+
+// Lines of the new image matched with lines of the screen's image; -1: none.
+std::vector<int> matches;
+
+// Which rows to insert or delete so that lines already on the screen move
+// to their new rows; and how much wider each matched line became.
+void compareimage(Window *win, bool samebuf) {
+    DrawInfo *di = win->di;
+    const int text = di->rows - 1;
+    if (di->redraw == DRAW_SCRATCH) {
+        for (DrawRow &r : di->newrow)
+            r.insrows = 0, r.shift = 0, r.widthchange = 0;
+        std::fill(di->curchar.begin(), di->curchar.end(), ' ');
+        std::fill(di->curfont.begin(), di->curfont.end(), '?');
+        return;
+    }
+    const int nnew = d.lines, nold = samebuf ? di->drawnlines : 0;
+    const auto &nl = di->newline;
+    const auto &cl = di->curline;
+    matches.assign(static_cast<std::size_t>(nnew), -1);
+    // from the top: lines before an edit keep their offsets
+    int i = 0, j = 0;
+    if (nnew > 0)
+        while (j < nold && cl[static_cast<std::size_t>(j)].start != nl[0].start)
+            ++j;
+    for (; i < nnew && j < nold && cl[static_cast<std::size_t>(j)].start == nl[static_cast<std::size_t>(i)].start; ++i, ++j)
+        matches[static_cast<std::size_t>(i)] = j;
+    const int oldfloor = i > 0 ? j : 0;
+    // from the bottom: lines after an edit keep their distance from the end
+    const long now = d.len, then = di->drawnchars;
+    for (int a = nnew - 1; a >= i; --a) {
+        const long dist = now - nl[static_cast<std::size_t>(a)].start;
+        int b = nold - 1;
+        while (b >= oldfloor && then - cl[static_cast<std::size_t>(b)].start != dist)
+            --b;
+        if (b < oldfloor)
+            continue;
+        for (; a >= i && b >= oldfloor &&
+               then - cl[static_cast<std::size_t>(b)].start == now - nl[static_cast<std::size_t>(a)].start;
+             --a, --b)
+            matches[static_cast<std::size_t>(a)] = b;
+        break;
+    }
+    // rows of a matched line change width with it; other rows do not shift
+    int a = 0;
+    for (int r = 0; r < text; ++r) {
+        DrawRow &row = di->newrow[static_cast<std::size_t>(r)];
+        while (a < nnew && nl[static_cast<std::size_t>(a)].start != row.lineoffset)
+            ++a;
+        if (row.lineoffset >= d.len || a >= nnew || matches[static_cast<std::size_t>(a)] < 0) {
+            row.shift = 0;
+            row.widthchange = 0;
+            if (a >= nnew)
+                a = 0;
+            continue;
+        }
+        row.widthchange = nl[static_cast<std::size_t>(a)].width -
+                          cl[static_cast<std::size_t>(matches[static_cast<std::size_t>(a)])].width;
+    }
+    long total = 0;
+    for (int k = 0; k < nnew; ++k) {
+        const int m = matches[static_cast<std::size_t>(k)];
+        if (m < 0)
+            continue;
+        const long change = nl[static_cast<std::size_t>(k)].firstrow - cl[static_cast<std::size_t>(m)].firstrow - total;
+        if (change == 0)
+            continue;
+        const long row = std::max(change > 0 ? cl[static_cast<std::size_t>(m)].firstrow + total
+                                             : static_cast<long>(nl[static_cast<std::size_t>(k)].firstrow),
+                                  0L);
+        if (row < text)
+            di->newrow[static_cast<std::size_t>(row)].insrows += static_cast<int>(change);
+        total += change;
+    }
+}
+
+// The screen's image follows a scroll of q rows at row r within [r, bottom).
+void mirrorscroll(DrawInfo *di, long r, long q, long bottom) {
+    const char freedfont = gui->scrollsblank ? 'n' : '?';
+    const long cols = di->columns;
+    auto moverow = [&](long to, long from) {
+        std::copy_n(di->curchar.begin() + static_cast<long>(at(di, from, 0)), cols,
+                    di->curchar.begin() + static_cast<long>(at(di, to, 0)));
+        std::copy_n(di->curfont.begin() + static_cast<long>(at(di, from, 0)), cols,
+                    di->curfont.begin() + static_cast<long>(at(di, to, 0)));
+    };
+    auto freerow = [&](long row) {
+        std::fill_n(di->curchar.begin() + static_cast<long>(at(di, row, 0)), cols, ' ');
+        std::fill_n(di->curfont.begin() + static_cast<long>(at(di, row, 0)), cols, freedfont);
+    };
+    if (q > 0) {
+        for (long row = bottom - 1; row >= r + q; --row)
+            moverow(row, row - q);
+        for (long row = r; row < std::min(r + q, bottom); ++row)
+            freerow(row);
+    } else {
+        for (long row = r; row < bottom + q; ++row)
+            moverow(row, row - q);
+        for (long row = std::max(bottom + q, r); row < bottom; ++row)
+            freerow(row);
+    }
+}
+
+// The screen's image follows a shift of row r's cells from column c by q.
+void mirrorshift(DrawInfo *di, long r, long c, long q) {
+    const char freedfont = gui->scrollsblank ? 'n' : '?';
+    char *ch = di->curchar.data() + at(di, r, 0);
+    char *fo = di->curfont.data() + at(di, r, 0);
+    const long cols = di->columns;
+    if (q > 0) {
+        for (long x = cols - 1; x >= c + q; --x)
+            ch[x] = ch[x - q], fo[x] = fo[x - q];
+        for (long x = c; x < std::min(c + q, cols); ++x)
+            ch[x] = ' ', fo[x] = freedfont;
+    } else {
+        for (long x = c; x < cols + q; ++x)
+            ch[x] = ch[x - q], fo[x] = fo[x - q];
+        for (long x = std::max(cols + q, c); x < cols; ++x)
+            ch[x] = ' ', fo[x] = freedfont;
+    }
+}
+
+// Sends what differs in row r, drawing no further than column last - 1.
+void updaterow(Window *win, long r, long last) {
+    DrawInfo *di = win->di;
+    const long cols = di->columns;
+    const std::size_t base = at(di, r, 0);
+    const char *nc = di->newchar.data() + base, *nf = di->newfont.data() + base;
+    char *cc = di->curchar.data() + base, *cf = di->curfont.data() + base;
+    auto same = [&](long x) { return nc[x] == cc[x] && nf[x] == cf[x]; };
+    DrawRow &row = di->newrow[static_cast<std::size_t>(r)];
+    long end = cols;
+    while (end > 0 && blanknormal(nc[end - 1], nf[end - 1]))
+        --end;
+    const long drawend = std::min(end, last);
+    for (long x = 0; x < drawend;) {
+        if (same(x)) {
+            ++x;
+            continue;
+        }
+        guimoveto(win, static_cast<int>(x), static_cast<int>(r));
+        if (row.widthchange != 0) {
+            const long q = row.widthchange;
+            row.widthchange = 0;
+            if (guishift(win, static_cast<int>(q), 1)) {
+                mirrorshift(di, r, x, q);
+                // the line's later rows move as a whole
+                for (long k = r + 1; k < di->rows - 1 &&
+                                     di->newrow[static_cast<std::size_t>(k)].lineoffset == row.lineoffset;
+                     ++k) {
+                    DrawRow &later = di->newrow[static_cast<std::size_t>(k)];
+                    later.shift += later.widthchange;
+                    later.widthchange = 0;
+                }
+                continue;
+            }
+        }
+        const char font = nf[x];
+        long lastchanged = x, gap = 0;
+        for (long k = x + 1; k < drawend && nf[k] == font; ++k) {
+            if (same(k)) {
+                if (++gap >= gui->movecost)
+                    break;
+            } else {
+                gap = 0;
+                lastchanged = k;
+            }
+        }
+        const long n = lastchanged - x + 1;
+        guidraw(win, font, std::string_view(nc + x, static_cast<std::size_t>(n)));
+        std::copy_n(nc + x, n, cc + x);
+        std::copy_n(nf + x, n, cf + x);
+        x = lastchanged + 1;
+    }
+    long k = end;
+    while (k < cols && blanknormal(cc[k], cf[k]))
+        ++k;
+    if (k < cols) {
+        const long from = gui->trimclear ? k : end;
+        guimoveto(win, static_cast<int>(from), static_cast<int>(r));
+        guiclrtoeol(win);
+        std::fill(cc + from, cc + cols, ' ');
+        std::fill(cf + from, cf + cols, 'n');
+    }
+}
+
+// Writes text into the new status row from column col on, inside the row.
+void putstatus(DrawInfo *di, long col, std::string_view text, char font) {
+    const std::size_t base = at(di, di->rows - 1, 0);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const long x = col + static_cast<long>(i);
+        if (x < 0 || x >= di->columns)
+            continue;
+        di->newchar[base + static_cast<std::size_t>(x)] = text[i];
+        di->newfont[base + static_cast<std::size_t>(x)] = font;
+    }
+}
+
+std::string padded(std::string_view text, std::size_t width) {
+    std::string s(text.substr(0, std::min(text.size(), width)));
+    s.resize(width, ' ');
+    return s;
+}
+
+// The status row: a message kept until the text scrolls, and the ruler,
+// mode, pending command and state fields the options ask for.
+void genlastrow(Window *win, long textcol) {
+    DrawInfo *di = win->di;
+    const long cols = di->columns, status = di->rows - 1;
+    const std::size_t base = at(di, status, 0);
+    Buffer *buf = win->cursor->buffer;
+    bool scrolls = false;
+    for (long r = 0; r < status; ++r)
+        scrolls = scrolls || di->newrow[static_cast<std::size_t>(r)].insrows != 0;
+    if (!di->keepmsg && scrolls) {
+        std::fill_n(di->newchar.begin() + static_cast<long>(base), cols, ' ');
+        std::fill_n(di->newfont.begin() + static_cast<long>(base), cols, 'n');
+        if (o_bool(og::showname))
+            putstatus(di, 0, b_name(buf), 'n');
+    } else {
+        for (long x = 0; x < cols; ++x) {
+            const std::size_t i = base + static_cast<std::size_t>(x);
+            const bool known = di->curfont[i] != '?';
+            di->newchar[i] = known ? di->curchar[i] : ' ';
+            di->newfont[i] = known ? di->curfont[i] : 'n';
+        }
+        di->keepmsg = false;
+    }
+    std::fill_n(di->celloffset.begin() + static_cast<long>(base), cols, -1L);
+    if (di->redraw != DRAW_NORMAL) {
+        guimoveto(win, 0, static_cast<int>(status));
+        guiclrtoeol(win);
+        std::fill_n(di->curchar.begin() + static_cast<long>(base), cols, ' ');
+        std::fill_n(di->curfont.begin() + static_cast<long>(base), cols, 'n');
+    }
+    di->newrow[static_cast<std::size_t>(status)] = DrawRow{b_num(buf, ob::bufchars), 0, 0, 0};
+    const EditState *st = win->state;
+    const std::string_view mode = st && st->modename ? st->modename : "";
+    const char modified = b_bool(buf, ob::modified) ? '*' : ',';
+    const long line = markline(*win->cursor);
+    if (gui->statusline &&
+        gui->statusline(win->gw, win->cmdchars, line, textcol + 1, modified, dispcmd(win), mode))
+        return;
+    if (o_winbool(win, ow::showmode))
+        putstatus(di, cols - 10, padded(mode, 7), 'E');
+    if (o_winbool(win, ow::ruler) && b_num(buf, ob::bufchars) > 0) {
+        const std::string n = std::to_string(line), c = std::to_string(textcol + 1);
+        const std::string ruler =
+            " " + std::string(n.size() < 6 ? 6 - n.size() : 0, ' ') + n + modified + padded(c, std::max<std::size_t>(c.size(), 4));
+        putstatus(di, cols - 10 - static_cast<long>(ruler.size()), ruler, 'n');
+    } else {
+        putstatus(di, cols - 15, std::string(1, modified == ',' ? ' ' : modified), 'n');
+    }
+    if (o_winbool(win, ow::showcmd))
+        putstatus(di, cols - 29, padded(win->cmdchars, CMDCHARS_MAX), 'n');
+    if (o_winbool(win, ow::showstack) && st) {
+        const std::string stack = "   " + std::to_string(st->top ? st->top->offset : 0) + "/" +
+                                  std::to_string(st->cursor ? st->cursor->offset : 0) + "/" +
+                                  std::to_string(st->bottom ? st->bottom->offset : 0);
+        putstatus(di, cols - 20 - static_cast<long>(stack.size()), stack, 'n');
+    }
+}
+
+// Without a change of text or view, finding the cursor in the image is
+// enough: only the cursor and the status row's changed cells go out.
+bool drawquick(Window *win, long textcol) {
+    DrawInfo *di = win->di;
+    Buffer *buf = win->cursor->buffer;
+    const long cursor = win->cursor->offset;
+    if (!o_bool(og::optimize) || !win->md->quickmove || di->redraw != DRAW_NORMAL ||
+        di->drawstate != DRAW_VISUAL || di->drawnbuf != buf || buf->changes != di->drawnchanges ||
+        b_num(buf, ob::bufchars) != di->drawnchars || cursor < di->topline ||
+        cursor >= di->bottomline || win->seltop)
+        return false;
+    long col = textcol + (o_winbool(win, ow::number) ? NUMBERCELLS : 0);
+    col = o_winbool(win, ow::wrap) ? col % di->columns : col - di->skipcols;
+    if (col < 0 || col >= di->columns)
+        return false;
+    long row = 0;
+    while (row < di->rows - 1 && di->celloffset[at(di, row, col)] != cursor)
+        ++row;
+    if (row == di->rows - 1)
+        return false;
+    // a cursor on a newline that ends a full row gets a row of its own
+    if (col == di->columns - 1 && o_winbool(win, ow::wrap) &&
+        (cursor == b_num(buf, ob::bufchars) || scanchar(win->cursor) == '\n'))
+        return false;
+    di->cursrow = static_cast<int>(row);
+    di->curscol = static_cast<int>(col);
+    genlastrow(win, textcol);
+    // the last column of the status row is never written
+    updaterow(win, di->rows - 1, di->columns - 1);
+    guimoveto(win, di->curscol, di->cursrow);
+    return true;
+}
+
+void scrollbar(Window *win) {
+    DrawInfo *di = win->di;
+    if (!gui->scrollbar)
+        return;
+    Buffer *buf = win->cursor->buffer;
+    const long len = b_num(buf, ob::bufchars);
+    if (win->md->move == dmnormal.move) {
+        const long first = markline(Mark{nullptr, buf, di->topline});
+        const long last = markline(Mark{nullptr, buf, std::max(di->bottomline - 1, 0L)});
+        gui->scrollbar(win->gw, first - 1, last - 1, b_num(buf, ob::buflines));
+    } else {
+        gui->scrollbar(win->gw, di->topline, di->bottomline, len);
+    }
+    if (gui->flush)
+        gui->flush();
+}
+
+} // namespace
 
 DrawInfo *drawalloc(int rows, int columns) {
     DrawInfo *di = new DrawInfo{};
@@ -27,4 +695,191 @@ void drawfree(DrawInfo *di) {
     if (di->openline)
         markfree(di->openline);
     delete di;
+}
+
+void updateimage(Window *win) {
+    DrawInfo *di = win->di;
+    const long text = di->rows - 1;
+    const long bottom = gui->scrollslastrow ? di->rows : di->rows - 1;
+    bool scrolling = true;
+    for (long r = 0; r < di->rows; ++r) {
+        DrawRow &row = di->newrow[static_cast<std::size_t>(r)];
+        if (r < text && row.insrows != 0 && scrolling) {
+            guimoveto(win, 0, static_cast<int>(r));
+            if (guiscroll(win, row.insrows, true))
+                mirrorscroll(di, r, row.insrows, bottom);
+            else
+                scrolling = false; // a refused scroll: later rows are redrawn
+        }
+        row.insrows = 0;
+        if (r < text && row.shift != 0) {
+            long n = 1;
+            if (gui->shiftmanyrows)
+                while (r + n < text && di->newrow[static_cast<std::size_t>(r + n)].shift == row.shift)
+                    ++n;
+            guimoveto(win, 0, static_cast<int>(r));
+            if (guishift(win, static_cast<int>(row.shift), static_cast<int>(n)))
+                for (long k = r; k < r + n; ++k)
+                    mirrorshift(di, k, 0, row.shift);
+            for (long k = r; k < r + n; ++k)
+                di->newrow[static_cast<std::size_t>(k)].shift = 0;
+        }
+        updaterow(win, r, di->columns);
+        row.widthchange = 0;
+    }
+}
+
+void drawimage(Window *win) {
+    DrawInfo *di = win->di;
+    Buffer *buf = win->cursor->buffer;
+    const long len = b_num(buf, ob::bufchars);
+    const long cursor = win->cursor->offset;
+    const bool cmd = dispcmd(win);
+    const long textcol = win->md->mark2col(win, *win->cursor, cmd);
+    const bool samebuf = di->drawnbuf == buf;
+    if (!samebuf) {
+        const Mark top = win->md->move(win, *win->cursor, -(winrows(win) / 2), 0, cmd);
+        di->topline = top.offset;
+        di->bottomline = len;
+        di->redraw = DRAW_CENTER;
+        di->drawnbuf = buf;
+    }
+    if (drawquick(win, textcol))
+        return;
+    const Mark top = win->md->setup(win, Mark{nullptr, buf, di->topline}, cursor,
+                                    Mark{nullptr, buf, di->bottomline}, win->mi);
+
+    d = Drawing{};
+    d.win = win;
+    d.di = di;
+    d.buf = buf;
+    d.len = len;
+    d.cursor = cursor;
+    d.cols = di->columns;
+    d.text = di->rows - 1;
+    d.capacity = static_cast<long>(d.text) * d.cols;
+    d.wrap = o_winbool(win, ow::wrap);
+    d.cmd = cmd;
+    if (win->seltop && win->selbottom) {
+        d.selection = true;
+        d.seltop = win->seltop->offset;
+        d.selbottom = win->selbottom->offset;
+        d.selleft = win->selleft;
+        d.selright = win->selright;
+        d.seltype = win->seltype;
+    }
+    const long nc = o_winbool(win, ow::number) ? NUMBERCELLS : 0;
+    long cc = textcol + nc;
+    if (d.wrap) {
+        for (DrawRow &r : di->newrow)
+            r.shift = r.insrows = 0, r.widthchange = 0;
+        cc %= d.cols;
+        di->skipcols = 0;
+    } else {
+        const long ss = std::max(o_winnum(win, ow::sidescroll), 1L);
+        long first = di->skipcols;
+        if (cc >= first + d.cols)
+            first += ((cc - first - d.cols) / ss + 1) * ss;
+        if (cc - nc < first)
+            first -= (first - (cc - nc) + ss - 1) / ss * ss;
+        // a step wider than the room beside the line number may overshoot back
+        if (cc >= first + d.cols)
+            first = cc - d.cols + 1;
+        first = std::max(first, 0L);
+        for (DrawRow &r : di->newrow) {
+            r.shift = di->skipcols - first;
+            r.insrows = 0;
+            r.widthchange = 0;
+        }
+        di->skipcols = first;
+        cc -= first;
+    }
+    d.skip = di->skipcols;
+    di->curscol = static_cast<int>(cc);
+    di->cursrow = -1;
+    d.limit = di->redraw == DRAW_CENTER ? di->rows / 2 : di->rows;
+    di->topline = top.offset;
+    std::fill_n(di->newchar.begin(), d.capacity, ' ');
+    std::fill_n(di->newfont.begin(), d.capacity, 'n');
+    std::fill_n(di->celloffset.begin(), d.capacity, -1L);
+    for (long r = 0; r < d.text; ++r)
+        di->newrow[static_cast<std::size_t>(r)].lineoffset = len;
+
+    long off = top.offset;
+    for (;;) {
+        const bool full = d.cell0 >= d.capacity;
+        if (full && d.found() && !(di->cursrow >= d.limit && off < len))
+            break;
+        if (off >= len)
+            drawtilde();
+        else
+            off = drawline(off);
+    }
+    di->bottomline = off;
+    const DrawRedraw after = d.pastfirst || d.cursorrow ? DRAW_CHANGED : DRAW_NORMAL;
+
+    compareimage(win, samebuf);
+    genlastrow(win, textcol);
+    updateimage(win);
+    di->topline = d.lines > 0 ? di->newline[0].start : top.offset;
+    di->drawnlines = std::min(d.lines, di->rows);
+    std::copy_n(di->newline.begin(), di->drawnlines, di->curline.begin());
+    di->drawnchars = len;
+    di->drawnchanges = buf->changes;
+    di->redraw = after;
+    di->drawstate = DRAW_VISUAL;
+    scrollbar(win);
+    guimoveto(win, di->curscol, di->cursrow);
+}
+
+void drawexpose(Window *win, int top, int left, int bottom, int right) {
+    if (!gui || !gui->moveto)
+        return;
+    DrawInfo *di = win->di;
+    for (int r = top; r <= bottom; ++r) {
+        const std::size_t base = at(di, r, 0);
+        char *cc = di->curchar.data() + base, *cf = di->curfont.data() + base;
+        // a cell whose content is not known is painted blank
+        for (int x = left; x <= right; ++x)
+            if (cf[x] == '?')
+                cc[x] = ' ', cf[x] = 'n';
+        int trimmed = di->columns;
+        while (trimmed > left && blanknormal(cc[trimmed - 1], cf[trimmed - 1]))
+            --trimmed;
+        guimoveto(win, left, r);
+        for (int x = left; x < std::min(right + 1, trimmed);) {
+            int e = x + 1;
+            while (e < std::min(right + 1, trimmed) && cf[e] == cf[x])
+                ++e;
+            guidraw(win, cf[x], std::string_view(cc + x, static_cast<std::size_t>(e - x)));
+            x = e;
+        }
+        if (right + 1 > trimmed)
+            guiclrtoeol(win);
+    }
+    if (di->cursrow >= 0)
+        guimoveto(win, di->curscol, di->cursrow);
+    if (gui->scrollbar && win->cursor)
+        scrollbar(win);
+    else if (gui->flush)
+        gui->flush();
+}
+
+void drawmsg(Window *win, bool wait, std::string_view text) {
+    DrawInfo *di = win->di;
+    if (di->drawstate == DRAW_VISUAL && gui && gui->moveto) {
+        const std::string row = padded(text, static_cast<std::size_t>(di->columns));
+        const std::size_t base = at(di, di->rows - 1, 0);
+        std::copy(row.begin(), row.end(), di->newchar.begin() + static_cast<long>(base));
+        std::copy(row.begin(), row.end(), di->curchar.begin() + static_cast<long>(base));
+        std::fill_n(di->newfont.begin() + static_cast<long>(base), di->columns, 'n');
+        std::fill_n(di->curfont.begin() + static_cast<long>(base), di->columns, 'n');
+        drawexpose(win, di->rows - 1, 0, di->rows - 1, di->columns - 1);
+        di->keepmsg = true;
+        if (wait && di->redraw != DRAW_SCRATCH)
+            di->drawstate = DRAW_VMSG;
+        return;
+    }
+    drawextext(win, text);
+    drawextext(win, "\n");
 }

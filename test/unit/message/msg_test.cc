@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "buffer/buffer.hh"
+#include "draw/draw.hh"
 #include "gui/gui.hh"
 #include "message/message.hh"
 #include "options/options.hh"
@@ -253,10 +254,18 @@ TEST_F(Msg, RoutesWhileEditing) {
     msgflush();
     EXPECT_TRUE(shown.empty());
 
-    // A declined message is drawn in the window instead (printed here).
+    // A declined message is drawn in the window instead: this fake has no
+    // cursor motion, so it scrolls up as text output in the window's image.
     accept = false;
+    win.di = drawalloc(24, 80);
+    win.di->drawstate = DRAW_OPENOUTPUT;
+    win.di->opencell = 23 * 80;
     const auto [out, err] = captured([] { msg(LEVEL_PROGRESS, "declined"); });
-    EXPECT_EQ(out, "declined\n");
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(std::string(win.di->newchar.begin() + 22 * 80, win.di->newchar.begin() + 22 * 80 + 8),
+              "declined");
+    drawfree(win.di);
+    win.di = nullptr;
 }
 
 // The queue is the internal buffer "Kovra message queue", one marked line
