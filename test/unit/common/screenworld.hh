@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -17,17 +18,30 @@
 namespace screenworld {
 
 // Opens the session and starts the window layer, once per program.
+inline const std::filesystem::path &scratchdir() {
+    static const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("kovra-screen-" + std::to_string(getpid()));
+    return dir;
+}
+
+inline void finish() {
+    sesclose();
+    std::error_code ignored;
+    std::filesystem::remove_all(scratchdir(), ignored);
+}
+
 inline void start() {
     static const bool started = [] {
         optglobinit();
-        const auto dir = std::filesystem::temp_directory_path() /
-                         ("kovra-screen-" + std::to_string(getpid()));
+        const auto &dir = scratchdir();
+        // a killed run of an earlier process with this pid may have left its session
+        std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         o_settext(og::session, (dir / "KVRTEST.SES").string());
         o_num(og::tempsession) = 1;
         wininit();
         bufinit();
-        return true;
+        return std::atexit(finish) == 0;
     }();
     (void)started;
 }
