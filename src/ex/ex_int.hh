@@ -6,7 +6,6 @@
 
 #include "ex/ex.hh"
 
-struct EditState;
 
 // Larger than any line number or count: where typed numbers saturate.
 inline constexpr long EXBIGNUMBER = 1'000'000'000'000L;
@@ -48,8 +47,6 @@ struct ExSource {
 [[nodiscard]] CommandResult exexecute(ExCommand &xinf);
 // One address at src.pos into xinf.lastline.
 [[nodiscard]] bool exaddress(ExSource &src, ExCommand &xinf);
-// The state whose cursor a command line of win acts for.
-EditState *exactingstate(Window *win);
 // The last print style used, for autoprint.
 extern int expflag;
 

@@ -454,12 +454,6 @@ void defaultrange(ExCommand &xinf, uint32_t flags) {
 
 int expflag = 0;
 
-EditState *exactingstate(Window *win) {
-    if (!win || !win->state)
-        return nullptr;
-    return win->state->pop ? win->state->pop : win->state;
-}
-
 CommandResult exparse(Window *win, ExSource &src, ExCommand &xinf) {
     const std::size_t cmdstart = src.pos;
 
@@ -484,7 +478,7 @@ CommandResult exparse(Window *win, ExSource &src, ExCommand &xinf) {
     if (!win) {
         xinf.position = Mark{nullptr, bufdefault, 0};
     } else {
-        EditState *st = exactingstate(win);
+        EditState *st = stateacting(win);
         Mark *cur = st && st->cursor ? st->cursor : win->cursor;
         if (cur && cur->buffer == bufdefault)
             xinf.position = Mark{nullptr, cur->buffer, cur->offset};

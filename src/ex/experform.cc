@@ -43,14 +43,6 @@ bool windowexists(Window *win) {
     return false;
 }
 
-// The bottom state of the chain of acting states of win.
-EditState *bottomacting(Window *win) {
-    EditState *st = win->state;
-    while (st && st->acton)
-        st = st->acton;
-    return st;
-}
-
 long startofline(const Mark &m) {
     Mark l{nullptr, m.buffer, 0};
     const long line = markline(m);
@@ -102,7 +94,7 @@ CommandResult exexecute(ExCommand &xinf) {
         bufmsgtype = LEVEL_INFO;
 
     Buffer *prevdefault = bufdefault;
-    EditState *acting = win ? bottomacting(win) : nullptr;
+    EditState *acting = win ? stateacting(win) : nullptr;
     if (win && acting && acting->cursor && xinf.position.buffer != acting->cursor->buffer)
         bufoptions(xinf.position.buffer);
 
@@ -124,7 +116,7 @@ CommandResult exexecute(ExCommand &xinf) {
     if (!win)
         goto config;
 
-    acting = bottomacting(win);
+    acting = stateacting(win);
     if (xinf.newcursor && acting && acting->cursor) {
         Mark *cur = acting->cursor;
         if (xinf.newcursor->buffer != cur->buffer && !(desc.flags & CF_SWITCH)) {

@@ -299,14 +299,14 @@ struct Compiler {
         switch (e) {
         case '(':
             if (start_cnt > 9)
-                return fail("too many \\(s");
+                return fail("too many \\\\\\(s");
             t.kind = Tok::Open;
             t.c = static_cast<unsigned char>(start_cnt);
             end_stk.push_back(start_cnt++);
             break;
         case ')':
             if (end_stk.empty())
-                return fail("mismatched \\)");
+                return fail("mismatched \\\\\\)");
             t.kind = Tok::Close;
             t.c = static_cast<unsigned char>(end_stk.back());
             end_stk.pop_back();
@@ -461,7 +461,7 @@ struct Compiler {
             heldout = closed = false;
         }
         if (!end_stk.empty())
-            return fail("not enough \\)s");
+            return fail("not enough \\\\\\)s");
         emitop(RE_CLOSE);
         return true;
     }

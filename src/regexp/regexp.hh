@@ -7,6 +7,8 @@
 //   regbuild       copy a delimited pattern out of a command line
 //   regerror       report a compile error
 //   regsearchline  find the next or previous line that matches (ex addresses)
+//   searchre ...   the shared search state
+//   forward, backward, searchenter   the vi searches (m_search is with vi)
 #pragma once
 
 #include <array>
@@ -20,7 +22,9 @@
 
 struct Buffer;
 struct Mark;
+struct Window;
 enum class Enc : uint8_t;
+enum CommandResult : int; // ex/ex.hh
 
 // Operator codes of the instruction program; each stands after a 0x00 byte.
 // An ordinary byte of the program matches that character.
@@ -128,7 +132,9 @@ struct Regexp {
 [[nodiscard]] std::string regbuildtext(char delim, std::string_view text, std::size_t &pos,
                                        bool *closed = nullptr);
 
-// Reports a compile error at LEVEL_ERROR.
+// Reports a compile error at LEVEL_ERROR. The text is a message text: a
+// pattern item holding a parenthesis is written with the message escapes
+// (the text "too many \\\(s" shows as "too many \(s").
 void regerror(std::string_view text);
 
 // The pattern text remembered for an empty pattern, or nullptr.
@@ -150,3 +156,13 @@ extern std::unique_ptr<Regexp> searchre; // the pattern of the last search, or n
 extern int searchforward;                // direction of the last search: 1 forward
 extern int searchhasdelta;               // the last search carried a line offset
 extern int searchdelta;                  // that line offset
+extern int autoselect;                   // the current search ends by selecting the match
+
+// One search from the cursor of win's top state, which moves to the match;
+// CMD_ERROR after "no match below", "no match above", "no match" or an
+// interrupt.
+[[nodiscard]] CommandResult forward(Window *win);
+[[nodiscard]] CommandResult backward(Window *win);
+// Enter on a "/" or "?" pattern line: compiles the pattern and reads its
+// suffix ("n" or "v", then a line offset).
+[[nodiscard]] CommandResult searchenter(Window *win);

@@ -206,15 +206,6 @@ bool findnext(Substitution &sub) {
     return false;
 }
 
-// The state below the ex command line, whose cursor "x" commands see.
-Mark *vicursor(Window *win) {
-    if (!win)
-        return nullptr;
-    if (win->state && win->state->acton)
-        return win->state->acton->cursor;
-    return win->cursor;
-}
-
 // One substitution at the last match; false when the replacement failed.
 bool dosubst(Substitution &sub) {
     Regexp &re = *sub.regexp;
@@ -235,7 +226,9 @@ bool dosubst(Substitution &sub) {
     if (!text)
         return false;
     if (sub.execute) {
-        Mark *vc = vicursor(sub.window);
+        // "x" commands see the cursor of the state the command line acts for
+        EditState *acting = stateacting(sub.window);
+        Mark *vc = acting ? acting->cursor : nullptr;
         const long saved = vc ? vc->offset : 0;
         if (vc && vc->buffer == sub.cursor->buffer)
             vc->offset = sub.cursor->offset;

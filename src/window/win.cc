@@ -201,19 +201,35 @@ Window *winalloc(GuiWin *gw, OptionValue *guivals, Buffer *buf, int rows, int co
 
     // The bottom state: the window's command state, on the bottom row when
     // the interface cannot move the cursor.
-    EditState *st = new EditState{};
-    st->cursor = win->cursor;
-    st->top = markalloc(buf, win->cursor->offset);
-    st->bottom = markalloc(buf, win->cursor->offset);
-    st->flags = gui && gui->moveto ? 0 : ST_OPEN;
-    st->mapflags = st->flags & ST_OPEN ? 4 : 2;
-    st->modename = "Command";
-    win->state = st;
-    win->di->drawstate = gui && gui->moveto ? DRAW_VISUAL : DRAW_OPENOUTPUT;
+    const bool visual = gui && gui->moveto;
+    (void)vipush(win, visual ? 0 : ST_OPEN, win->cursor);
+    win->di->drawstate = visual ? DRAW_VISUAL : DRAW_OPENOUTPUT;
+    switch (o_letter(og::initialstate)) {
+    case 'i':
+    case 'r':
+        if (!b_bool(buf, ob::locked)) {
+            bufwilldo(*win->cursor, true);
+            if (b_num(buf, ob::bufchars) == 0) {
+                const Mark start{nullptr, buf, 0};
+                bufreplace(start, start, "\n", 1);
+                win->cursor->offset = 0;
+            }
+            (void)inputpush(win, win->state->flags, o_letter(og::initialstate) == 'r' ? 'R' : 'i');
+        }
+        break;
+    case 'e':
+        statestratum(win, "Kovra ex history", ':', exenter);
+        win->state->flags &= static_cast<uint16_t>(~ST_ONESHOT);
+        break;
+    default:
+        break;
+    }
 
     if (!windefault) {
         winoptions(win);
         msgflush();
+    } else if (mapbusy()) {
+        winoptions(win);
     }
     // The start-up commands run in the very first window only.
     static bool firstdone = false;
@@ -232,15 +248,8 @@ void winfree(Window *win, bool force) {
         }
     if (win == windefault)
         winoptions(nullptr);
-    while (EditState *st = win->state) {
-        win->state = st->pop;
-        for (Mark *m : {st->top, st->bottom})
-            if (m)
-                markfree(m);
-        if (st->cursor != win->cursor && st->cursor)
-            markfree(st->cursor);
-        delete st;
-    }
+    while (win->state)
+        statepop(win);
     for (TagStackEntry &t : win->tagstack) {
         if (!t.origin)
             break;

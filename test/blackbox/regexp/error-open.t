@@ -4,6 +4,6 @@ a
 --- stdin
 s/\(a/b/
 --- stderr
-not enough )s
+not enough \)s
 --- status
 1

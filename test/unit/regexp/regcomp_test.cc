@@ -284,7 +284,7 @@ TEST(Regcomp, Errors) {
             continue;
         }
         EXPECT_FALSE(re) << c.pattern;
-        EXPECT_EQ(out, shownerror(c.message)) << c.pattern;
+        EXPECT_EQ(out, std::string(c.message) + "\n") << c.pattern; // the text as the user sees it
         EXPECT_FALSE(out.empty());
     }
 }

@@ -1,0 +1,36 @@
+// The vi module's private declarations.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "buffer/buffer.hh"
+#include "vi/vi.hh"
+
+struct Buffer;
+struct Window;
+
+// The key queue may hold this many keys; typing or pushing more fails with a
+// message and discards what is pending.
+inline constexpr std::size_t MAPQUEUE_MAX = 1 << 20;
+// Expansions in a row that pass no key on before a map counts as recursive.
+inline constexpr long MAPEXPAND_MAX = 1000;
+
+// Redraws the window while a map repeats, so that a long macro shows progress.
+void mapanimate(Window *win);
+
+// Moves the cursor of win's top state to target. For an input state the
+// pending text goes first (a target after it moves back with the text) and
+// a target outside the input region starts a new one there.
+void statesettle(Window *win, long target);
+
+// The wanted column of a line's end.
+inline constexpr long LARGECOL = INT32_MAX;
+
+// The offset of the character after the one at offset (at most the buffer's
+// length), and of the one before it (0 at the start): the buffer layer's
+// character steps, in the buffer's encoding.
+inline long vinextchar(Buffer *buf, long offset) { return chrnext(Mark{nullptr, buf, offset}); }
+inline long viprevchar(Buffer *buf, long offset) {
+    return offset > 0 ? chrprev(Mark{nullptr, buf, offset}) : 0;
+}

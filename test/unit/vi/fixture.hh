@@ -1,0 +1,156 @@
+// The vi suites' world: one real session file, a full-screen interface that
+// records bells and messages, and an editor window fed keys one at a time
+// as a user types them.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "buffer/buffer.hh"
+#include "gui/gui.hh"
+#include "message/message.hh"
+#include "options/options.hh"
+#include "session/session.hh"
+#include "vi/vi.hh"
+#include "window/window.hh"
+#include "unit/buffer/fixture.hh"
+
+namespace vt {
+
+// What the interface was asked to do.
+struct Record {
+    long beeps = 0;
+    std::vector<std::string> messages; // every message shown, oldest first
+    bool destroyed = false;
+    long polls = 0;      // calls of the interface's poll
+    long abortafter = -1; // the poll reports an interrupt from this call on; -1 never
+};
+inline Record record;
+
+inline void fmoveto(GuiWin *, int, int) {}
+inline void fdraw(GuiWin *, char, std::string_view) {}
+inline void fbeep(GuiWin *) { ++record.beeps; }
+inline bool fmsg(GuiWin *, MessageLevel, std::string_view text) {
+    record.messages.emplace_back(text);
+    return true;
+}
+inline void fdestroy(GuiWin *gw, bool) {
+    record.destroyed = true;
+    eventdestroy(gw);
+}
+inline bool fpoll(bool) {
+    ++record.polls;
+    return record.abortafter >= 0 && record.polls > record.abortafter;
+}
+inline int ftest() { return 1; }
+inline int finit(int argc, char **) { return argc; }
+inline void fvoid() {}
+inline bool fcreate(std::string_view, std::string_view) { return false; }
+
+inline constinit const GuiDriver driver = {
+    .name = "vitest",
+    .description = "records bells and messages for the vi suites",
+    .exmodeonly = false, .scrollsblank = true, .trimclear = false,
+    .scrollslastrow = true, .shiftmanyrows = false, .movecost = 3,
+    .winoptcount = 0, .winoptdescs = nullptr,
+    .test = ftest, .init = finit, .loop = fvoid, .poll = fpoll, .term = fvoid,
+    .creategw = fcreate, .destroygw = fdestroy, .moveto = fmoveto, .draw = fdraw,
+    .beep = fbeep, .msg = fmsg,
+};
+
+using bt::scratchdir;
+
+// Opens the program's session once and makes the recorder the interface.
+inline void session() {
+    static const bool opened = [] {
+        bt::session();
+        wininit();
+        gui = &driver;
+        eventcounter = 2; // start-up is over: messages are queued for the window
+        return true;
+    }();
+    (void)opened;
+}
+
+using bt::at;
+using bt::text;
+
+// The handle of the one test window.
+inline GuiWin *const onegw = reinterpret_cast<GuiWin *>(16);
+
+// A window on a fresh buffer holding `content`, with the cursor at line
+// `line`, byte column `col` (both from 1).
+class Editor {
+public:
+    explicit Editor(const std::string &content, long line = 1, long col = 1) {
+        session();
+        record = {};
+        static int serial = 0;
+        name_ = "vitest" + std::to_string(++serial);
+        buf = bufalloc(name_.c_str(), 0, false);
+        if (!content.empty())
+            bufreplace(at(buf, 0), at(buf, 0), content.data(), static_cast<long>(content.size()));
+        b_num(buf, ob::modified) = 0;
+        if (!eventcreate(onegw, nullptr, name_, 24, 80))
+            ADD_FAILURE() << "no window";
+        win = winofgw(onegw);
+        moveto(line, col);
+    }
+    Editor(const Editor &) = delete;
+    Editor &operator=(const Editor &) = delete;
+    ~Editor() {
+        mapalert();
+        if (winofgw(onegw))
+            eventdestroy(onegw);
+    }
+
+    void moveto(long line, long col) {
+        Mark m = at(buf, 0);
+        if (marksetline(&m, line))
+            win->cursor->offset = m.offset + col - 1;
+        win->wantcol = col - 1;
+    }
+
+    // Types keys one at a time, then lets a pending map wait expire.
+    Editor &keys(std::string_view k) {
+        MapWait wait = MAPWAIT_NONE;
+        for (const char c : k) {
+            if (!winofgw(onegw))
+                break;
+            (void)eventdraw(onegw);
+            wait = eventkeys(onegw, std::string_view(&c, 1));
+        }
+        if (wait != MAPWAIT_NONE && winofgw(onegw))
+            (void)eventkeys(onegw, "");
+        if (winofgw(onegw))
+            (void)eventdraw(onegw); // shows the queued messages
+        return *this;
+    }
+
+    std::string text() const { return vt::text(buf); }
+    // The cursor of the window's state as (line, byte column), both from 1.
+    std::pair<long, long> cursor() const {
+        const Mark *c = win->state ? win->state->cursor : win->cursor;
+        Mark start = at(c->buffer, 0);
+        const long line = markline(*c);
+        (void)marksetline(&start, line);
+        return {line, c->offset - start.offset + 1};
+    }
+    std::string lastmessage() const {
+        return record.messages.empty() ? std::string() : record.messages.back();
+    }
+
+    Buffer *buf = nullptr;
+    Window *win = nullptr;
+
+private:
+    std::string name_;
+};
+
+} // namespace vt
