@@ -124,7 +124,7 @@ void eventexpose(GuiWin *gw, int top, int left, int bottom, int right) {
     left = std::max(left, 0);
     bottom = std::min(bottom, winrows(win) - 1);
     right = std::min(right, wincolumns(win) - 1);
-    (void)top, (void)left, (void)bottom, (void)right; // repainted once the image is drawn
+    drawexpose(win, top, left, bottom, right);
 }
 
 CursorShape eventdraw(GuiWin *gw) {
@@ -134,7 +134,10 @@ CursorShape eventdraw(GuiWin *gw) {
     Window *win = winofgw(gw);
     if (!win || !win->state)
         return CURSOR_NONE;
-    // the window's image comes with the drawing layer's update
+    if (win->state->flags & ST_OPEN)
+        drawopenedit(win);
+    else
+        drawimage(win);
     return shapeof(win);
 }
 
@@ -329,7 +332,8 @@ void eventex(GuiWin *gw, std::string_view text, bool safer) {
     idle();
 }
 
-void mapanimate(Window *) {
+void mapanimate(Window *win) {
+    drawimage(win);
     if (gui && gui->flush)
         gui->flush();
 }

@@ -30,8 +30,6 @@ Mark *cursorof(Window *win) { return win->state->cursor; }
 
 Buffer *bufof(Window *win) { return cursorof(win)->buffer; }
 
-long chars(Window *win) { return b_num(bufof(win), ob::bufchars); }
-
 // The mode whose movements apply: the normal mode's on a command line.
 const DisplayMode *modeof(Window *win) { return win->state->acton ? &dmnormal : win->md; }
 

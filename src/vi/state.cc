@@ -123,6 +123,7 @@ void drawafterchange(Window *win) {
         di->drawnchanges == win->cursor->buffer->changes ||
         (di->drawstate != DRAW_VISUAL && di->drawstate != DRAW_VMSG))
         return;
+    drawimage(win);
     if (gui && gui->flush)
         gui->flush();
 }

@@ -114,9 +114,10 @@ TEST_F(Maps, VisualMapsRunTheirKeysAsCommands) {
     ASSERT_TRUE(input);
     EXPECT_TRUE(input->flags & MAP_VISUAL);
     EXPECT_EQ(input->cooked, "x");
-    for (const MapEntry *m = maps; m; m = m->next)
+    for (const MapEntry *m = maps; m; m = m->next) {
         if (m->flags & MAP_COMMAND)
             EXPECT_FALSE(m->flags & MAP_VISUAL);
+    }
 }
 
 TEST_F(Maps, AFailingCommandStopsTheMap) {
