@@ -28,8 +28,6 @@ long countof(const ViCommand &vinf) { return vinf.count > 0 ? vinf.count : 1; }
 
 Mark *cursorof(Window *win) { return win->state->cursor; }
 
-Buffer *bufof(Window *win) { return cursorof(win)->buffer; }
-
 // The mode whose movements apply: the normal mode's on a command line.
 const DisplayMode *modeof(Window *win) { return win->state->acton ? &dmnormal : win->md; }
 

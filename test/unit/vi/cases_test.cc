@@ -148,8 +148,7 @@ std::string joined(const std::vector<std::string> &lines) {
 // Runs the case; the differences found, empty when it passed. It runs in a
 // process forked from the suite: what the tests before it left is cleared.
 std::string run(const ViCase &c) {
-    vt::session();
-    optglobinit();
+    vt::resetoptions();
     for (Buffer *b = kovra_buffers; b; b = b->next)
         if (!b_bool(b, ob::internal))
             b_num(b, ob::modified) = 0;

@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -66,6 +67,12 @@ inline constinit const GuiDriver driver = {
 
 using bt::scratchdir;
 
+// The global options as the session opened with them.
+inline std::vector<OptionValue> &startoptions() {
+    static std::vector<OptionValue> saved;
+    return saved;
+}
+
 // Opens the program's session once and makes the recorder the interface.
 inline void session() {
     static const bool opened = [] {
@@ -73,9 +80,24 @@ inline void session() {
         wininit();
         gui = &driver;
         eventcounter = 2; // start-up is over: messages are queued for the window
+        startoptions().assign(optglob, optglob + og::count);
+        // the session file goes with the program (forked cases leave by _exit)
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(scratchdir(), ec);
+        });
         return true;
     }();
     (void)opened;
+}
+
+// The global options back as the session opened with them (the block
+// layer's counters go on counting).
+inline void resetoptions() {
+    session();
+    for (unsigned i = 0; i < og::count; ++i)
+        if (i != og::blkhit && i != og::blkmiss && i != og::blkwrite)
+            optglob[i] = startoptions()[i];
 }
 
 using bt::at;

@@ -114,10 +114,8 @@ TEST_F(Maps, VisualMapsRunTheirKeysAsCommands) {
     ASSERT_TRUE(input);
     EXPECT_TRUE(input->flags & MAP_VISUAL);
     EXPECT_EQ(input->cooked, "x");
-    for (const MapEntry *m = maps; m; m = m->next) {
-        if (m->flags & MAP_COMMAND)
-            EXPECT_FALSE(m->flags & MAP_VISUAL);
-    }
+    for (const MapEntry *m = maps; m; m = m->next)
+        EXPECT_TRUE(!(m->flags & MAP_COMMAND) || !(m->flags & MAP_VISUAL));
 }
 
 TEST_F(Maps, AFailingCommandStopsTheMap) {
