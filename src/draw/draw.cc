@@ -376,29 +376,36 @@ void compareimage(Window *win, bool samebuf) {
     const auto &nl = di->newline;
     const auto &cl = di->curline;
     matches.assign(static_cast<std::size_t>(nnew), -1);
-    // from the top: lines before an edit keep their offsets
-    int i = 0, j = 0;
-    if (nnew > 0)
-        while (j < nold && cl[static_cast<std::size_t>(j)].start != nl[0].start)
-            ++j;
-    for (; i < nnew && j < nold && cl[static_cast<std::size_t>(j)].start == nl[static_cast<std::size_t>(i)].start; ++i, ++j)
-        matches[static_cast<std::size_t>(i)] = j;
-    const int oldfloor = i > 0 ? j : 0;
-    // from the bottom: lines after an edit keep their distance from the end
+    // From the bottom: lines after an edit keep their distance from the end
+    // of the buffer. These matches come first: a line that now starts where
+    // a deleted or inserted one did is another line, not that one edited.
     const long now = d.len, then = di->drawnchars;
-    for (int a = nnew - 1; a >= i; --a) {
+    int bottomnew = nnew, bottomold = nold; // the first lines matched from the bottom
+    for (int a = nnew - 1; a >= 0; --a) {
         const long dist = now - nl[static_cast<std::size_t>(a)].start;
         int b = nold - 1;
-        while (b >= oldfloor && then - cl[static_cast<std::size_t>(b)].start != dist)
+        while (b >= 0 && then - cl[static_cast<std::size_t>(b)].start != dist)
             --b;
-        if (b < oldfloor)
+        if (b < 0)
             continue;
-        for (; a >= i && b >= oldfloor &&
+        for (; a >= 0 && b >= 0 &&
                then - cl[static_cast<std::size_t>(b)].start == now - nl[static_cast<std::size_t>(a)].start;
              --a, --b)
             matches[static_cast<std::size_t>(a)] = b;
+        bottomnew = a + 1;
+        bottomold = b + 1;
         break;
     }
+    // From the top: lines before an edit keep their offsets; the edited
+    // line itself is the last of them.
+    int j = 0;
+    if (nnew > 0)
+        while (j < bottomold && cl[static_cast<std::size_t>(j)].start != nl[0].start)
+            ++j;
+    for (int i = 0; i < bottomnew && j < bottomold &&
+                    cl[static_cast<std::size_t>(j)].start == nl[static_cast<std::size_t>(i)].start;
+         ++i, ++j)
+        matches[static_cast<std::size_t>(i)] = j;
     // rows of a matched line change width with it; other rows do not shift
     int a = 0;
     for (int r = 0; r < text; ++r) {
@@ -478,6 +485,21 @@ void mirrorshift(DrawInfo *di, long r, long c, long q) {
     }
 }
 
+// Whether shifting row r's cells from column x by q puts enough of them
+// where the new image wants them to be worth the request.
+bool shiftpays(const DrawInfo *di, long r, long x, long q, long end) {
+    const std::size_t base = at(di, r, 0);
+    long gained = 0;
+    for (long k = std::max(x, x + q); k < end && k - q < di->columns; ++k) {
+        const std::size_t now = base + static_cast<std::size_t>(k);
+        const std::size_t from = base + static_cast<std::size_t>(k - q);
+        const bool after = di->newchar[now] == di->curchar[from] && di->newfont[now] == di->curfont[from];
+        const bool before = di->newchar[now] == di->curchar[now] && di->newfont[now] == di->curfont[now];
+        gained += after - before;
+    }
+    return gained >= 4;
+}
+
 // Sends what differs in row r, drawing no further than column last - 1.
 void updaterow(Window *win, long r, long last) {
     DrawInfo *di = win->di;
@@ -496,11 +518,12 @@ void updaterow(Window *win, long r, long last) {
             ++x;
             continue;
         }
-        guimoveto(win, static_cast<int>(x), static_cast<int>(r));
+        if (win->guicol != x || win->guirow != r)
+            guimoveto(win, static_cast<int>(x), static_cast<int>(r));
         if (row.widthchange != 0) {
             const long q = row.widthchange;
             row.widthchange = 0;
-            if (guishift(win, static_cast<int>(q), 1)) {
+            if (shiftpays(di, r, x, q, end) && guishift(win, static_cast<int>(q), 1)) {
                 mirrorshift(di, r, x, q);
                 // the line's later rows move as a whole
                 for (long k = r + 1; k < di->rows - 1 &&

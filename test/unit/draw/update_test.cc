@@ -1,0 +1,153 @@
+// What each kind of change costs on the wire: the calls the drawing sends
+// the interface, and the screen they leave.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "display/display.hh"
+#include "draw/draw.hh"
+#include "unit/common/fakescreen.hh"
+#include "unit/common/screenworld.hh"
+#include "vi/vi.hh"
+
+using namespace screenworld;
+
+namespace {
+
+// Forty lines "line 1" to "line 40", of different lengths.
+std::string fortylines() {
+    std::string s;
+    for (int i = 1; i <= 40; ++i)
+        s += "line " + std::to_string(i) + std::string(static_cast<std::size_t>(i % 7), '.') + "\n";
+    return s;
+}
+
+long lineat(Buffer *buf, long line, long col) {
+    Mark m{nullptr, buf, 0};
+    (void)marksetline(&m, line);
+    return m.offset + col;
+}
+
+using Calls = std::vector<std::string>;
+
+struct Case {
+    const char *what;
+    fake::Caps caps;
+    std::function<void(Window *, Buffer *)> setup; // before the first drawing
+    std::function<void(Window *, Buffer *)> change;
+    std::optional<std::vector<std::string>> calls; // what the drawing after it sends
+};
+
+fake::Caps withflags(bool scroll, bool shift, bool blank) {
+    fake::Caps c;
+    c.scroll = scroll;
+    c.shift = shift;
+    c.scrollsblank = blank;
+    c.shiftmanyrows = true;
+    return c;
+}
+
+void runcase(const Case &c) {
+    SCOPED_TRACE(c.what);
+    Buffer *buf = userbuf(fortylines(), "update test");
+    fake::Screen scr(24, 80, c.caps);
+    scr.install();
+    Window *win = scr.open(buf);
+    win->cursor->offset = lineat(buf, 2, 0);
+    if (c.setup)
+        c.setup(win, buf);
+    drawimage(win);
+    scr.resetcounts();
+    scr.logging = true;
+    c.change(win, buf);
+    drawimage(win);
+    if (c.calls) {
+        EXPECT_EQ(scr.log, *c.calls);
+    }
+    EXPECT_EQ(scr.errors, "");
+    // the screen is what a repaint from nothing would show
+    const std::string after = scr.dump();
+    scr.scribble();
+    win->di->redraw = DRAW_SCRATCH;
+    drawimage(win);
+    EXPECT_EQ(scr.dump(), after);
+    winfree(win, true);
+}
+
+TEST(Update, SendsOnlyTheDifferences) {
+    const Case cases[] = {
+        {"a cursor move over unchanged text is one move", withflags(true, true, true), nullptr,
+         [](Window *w, Buffer *b) { w->cursor->offset = lineat(b, 3, 2); },
+         Calls{"moveto 2,2"}},
+        {"with the ruler, j also rewrites the changed digit only", withflags(true, true, true),
+         [](Window *w, Buffer *) { o_winnum(w, ow::ruler) = 1; },
+         [](Window *w, Buffer *b) { w->cursor->offset = lineat(b, 3, 0); },
+         Calls{"moveto 64,23", "draw n [3]", "moveto 0,2"}},
+        {"a replaced character is a move and a draw", withflags(true, true, true), nullptr,
+         [](Window *, Buffer *b) { replace(b, lineat(b, 5, 2), lineat(b, 5, 3), "X"); },
+         Calls{"moveto 2,4", "draw n [X]", "moveto 0,1"}},
+        {"a deleted character is a shift", withflags(true, true, true), nullptr,
+         [](Window *, Buffer *b) { replace(b, lineat(b, 5, 1), lineat(b, 5, 2), ""); },
+         Calls{"moveto 1,4", "shift -1 1", "moveto 0,1"}},
+        {"without shift, the rest of the row is drawn", withflags(true, false, true), nullptr,
+         [](Window *, Buffer *b) { replace(b, lineat(b, 5, 1), lineat(b, 5, 2), ""); },
+         Calls{"moveto 1,4", "draw n [ne 5.]", "moveto 10,4", "clrtoeol", "moveto 0,1"}},
+        {"an inserted character is a shift and a draw", withflags(true, true, true), nullptr,
+         [](Window *, Buffer *b) { replace(b, lineat(b, 5, 1), lineat(b, 5, 1), "Q"); },
+         Calls{"moveto 1,4", "shift 1 1", "draw n [Q]", "moveto 0,1"}},
+        {"a line deleted mid-window scrolls, then the row that comes into view",
+         withflags(true, true, true), nullptr,
+         [](Window *, Buffer *b) { replace(b, lineat(b, 10, 0), lineat(b, 11, 0), ""); },
+         Calls{"moveto 0,9", "scroll -1 notlast", "moveto 0,22", "draw n [line 24...]", "moveto 0,1"}},
+        {"a line inserted mid-window scrolls and draws the new row", withflags(true, true, true),
+         nullptr, [](Window *, Buffer *b) { replace(b, lineat(b, 10, 0), lineat(b, 10, 0), "new\n"); },
+         Calls{"moveto 0,9", "scroll 1 notlast", "draw n [new]", "moveto 0,1"}},
+        {"without scroll, the rows below are drawn instead", withflags(false, true, true), nullptr,
+         [](Window *, Buffer *b) { replace(b, lineat(b, 10, 0), lineat(b, 11, 0), ""); },
+         std::nullopt},
+        {"a refused scroll is drawn instead", [] {
+             fake::Caps c = withflags(true, true, true);
+             c.refusescroll = true;
+             return c;
+         }(),
+         nullptr, [](Window *, Buffer *b) { replace(b, lineat(b, 10, 0), lineat(b, 11, 0), ""); },
+         std::nullopt},
+        {"trailing characters are cleared", withflags(true, true, true), nullptr,
+         [](Window *, Buffer *b) { replace(b, lineat(b, 5, 4), lineat(b, 5, 6), ""); },
+         Calls{"moveto 4,4", "draw n [..]", "moveto 9,4", "clrtoeol", "moveto 0,1"}},
+    };
+    for (const Case &c : cases)
+        runcase(c);
+}
+
+// Sideways scrolling moves what is on the screen: one shift for all the
+// rows, then only the columns that come into view.
+TEST(Update, SidewaysScrollingShifts) {
+    std::string wide;
+    for (int i = 0; i < 40; ++i)
+        for (int k = 0; k < 12; ++k)
+            wide += std::string(1, static_cast<char>('a' + (i + k) % 26)) + "123456789" + (k == 11 ? "\n" : "");
+    Buffer *buf = userbuf(wide, "sideways test");
+    fake::Screen scr(24, 80, withflags(true, true, true));
+    scr.install();
+    Window *win = scr.open(buf);
+    o_winnum(win, ow::wrap) = 0;
+    o_winnum(win, ow::sidescroll) = 8;
+    win->cursor->offset = 79;
+    drawimage(win);
+    EXPECT_EQ(win->di->skipcols, 0);
+    scr.resetcounts();
+    win->cursor->offset = 80; // one column past the right edge
+    drawimage(win);
+    EXPECT_EQ(win->di->skipcols, 8);
+    EXPECT_EQ(scr.counts.shift, 1);       // all 23 text rows at once
+    EXPECT_EQ(scr.counts.drawn, 23 * 8); // and the eight new columns of each
+    EXPECT_EQ(scr.cursor(), std::make_pair(0, 72));
+    EXPECT_EQ(scr.text(0).substr(0, 12), "89b123456789");
+    winfree(win, true);
+}
+
+} // namespace
