@@ -36,6 +36,7 @@ struct Substitution {
     long changedlines = 0;          // lines changed
     long substitutions = 0;         // substitutions made
     long lastat = -1;               // start of the last substitution
+    bool reprompt = false;          // a new ex command line follows the confirmation
     // Replacements of the current line not yet made (batched mode only).
     struct Pending {
         long from, to;    // the matched text, in the line as it still stands
@@ -257,6 +258,121 @@ bool dosubst(Substitution &sub) {
     return true;
 }
 
+// ---- the confirmation state of the c flag
+
+// Shows the match as the window's selection, the cursor on its start.
+void showmatch(Substitution &sub) {
+    Window *win = sub.window;
+    const Regexp &re = *sub.regexp;
+    EditState *st = win->state;
+    for (EditState *s = st; s; s = s->pop)
+        if (s->info == &sub) {
+            st = s;
+            break;
+        }
+    st->top->offset = re.substart[0];
+    st->bottom->offset = re.subend[0];
+    Mark *cur = win->cursor;
+    if (re.subend[0] > re.substart[0]) {
+        cur->offset = chrprev(Mark{nullptr, cur->buffer, re.subend[0]});
+        ViCommand v{};
+        viinitcmd(v);
+        v.command = 'v';
+        (void)v_visible(win, &v);
+        cur->offset = re.substart[0];
+        (void)v_visible(win, nullptr);
+    } else {
+        cur->offset = re.substart[0];
+    }
+}
+
+void endselection(Window *win) {
+    if (!win->seltop)
+        return;
+    ViCommand esc{};
+    viinitcmd(esc);
+    esc.command = 27;
+    (void)v_visible(win, &esc);
+}
+
+// One key: n or N says no, Escape or ^C quits, anything else says yes.
+CommandResult confirmparse(int key, void *info) {
+    Substitution &sub = *static_cast<Substitution *>(info);
+    Window *win = sub.window;
+    endselection(win);
+    const bool quit = key == 27 || key == 3;
+    if (!quit) {
+        if (key != 'n' && key != 'N' && !dosubst(sub)) {
+            flush(sub);
+            return CMD_ERROR;
+        }
+        if (findnext(sub)) {
+            showmatch(sub);
+            return CMD_MORE;
+        }
+    }
+    flush(sub);
+    const long report = o_num(og::report);
+    if (report != 0 && sub.changedlines >= report)
+        msg(LEVEL_INFO, "[dd]$1 substitutions on $2 lines", sub.substitutions, sub.changedlines);
+    if (sub.substitutions > 0)
+        win->cursor->offset = std::min(sub.lastat, std::max(0L, b_num(win->cursor->buffer, ob::bufchars) - 1));
+    if (sub.reprompt) {
+        statepop(win); // frees sub
+        statestratum(win, "Kovra ex history", ':', exenter);
+        win->state->flags &= static_cast<uint16_t>(~ST_ONESHOT);
+    } else {
+        win->state->flags |= ST_POP;
+    }
+    return CMD_DONE;
+}
+
+CommandResult confirmperform(Window *) { return CMD_DONE; }
+
+CursorShape confirmshape(Window *win) {
+    for (EditState *s = win->state; s; s = s->pop)
+        if (s->parse == confirmparse)
+            return s->top->offset == s->bottom->offset ? CURSOR_INSERT : CURSOR_REPLACE;
+    return CURSOR_REPLACE;
+}
+
+void freeconfirm(void *info) { delete static_cast<Substitution *>(info); }
+
+// The confirmation state goes beneath the ex command line the command came
+// from (on top when it came from elsewhere); the window then works on its
+// bottom row until the substitution is done, and a new ex line follows it.
+void pushconfirm(Substitution &&from) {
+    Window *win = from.window;
+    auto *sub = new Substitution(std::move(from));
+    EditState *top = win->state;
+    EditState *below = top && top->enter ? top->pop : top;
+    EditState *st = new EditState{};
+    st->pop = below;
+    st->flags = static_cast<uint16_t>((below ? below->flags : 0) & ~ST_ONCE);
+    st->cursor = win->cursor;
+    st->top = markalloc(win->cursor->buffer, sub->regexp->substart[0]);
+    st->bottom = markalloc(win->cursor->buffer, sub->regexp->subend[0]);
+    st->parse = confirmparse;
+    st->perform = confirmperform;
+    st->shape = confirmshape;
+    st->info = sub;
+    st->freeinfo = freeconfirm;
+    st->modename = "Yes/No";
+    if (top && top->enter)
+        top->pop = st;
+    else
+        win->state = st;
+    if (!(st->flags & ST_ONESHOT)) {
+        EditState *acting = win->state->acton ? win->state->acton : win->state;
+        for (EditState *s = win->state; s && s != acting; s = s->pop)
+            s->flags |= ST_1LINE;
+        for (EditState *s = acting; s; s = s->pop)
+            s->flags |= ST_OPEN;
+        sub->reprompt = true;
+    }
+    showmatch(*sub);
+}
+
 // The program holds "\<".
 bool testsbefore(const Regexp &re) {
     const std::string &p = re.program;
@@ -401,8 +517,16 @@ CommandResult ex_substitute(ExCommand &xinf) {
     if (sub.confirm) {
         // Confirming each change needs a window that can ask the user; the
         // line-mode interfaces have none.
-        msg(LEVEL_ERROR, "the c flag needs an interactive window");
-        return CMD_ERROR;
+        if (!gui || !gui->moveto) {
+            msg(LEVEL_ERROR, "the c flag needs an interactive window");
+            return CMD_ERROR;
+        }
+        sub.regexp->seen.buffer = nullptr;
+        guipoll(true);
+        if (!findnext(sub))
+            return CMD_DONE;
+        pushconfirm(std::move(sub));
+        return CMD_DONE;
     }
 
     // A line's replacements are made together, one change of the text per

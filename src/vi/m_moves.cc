@@ -579,74 +579,69 @@ CommandResult m_scroll(Window *win, ViCommand &vinf) {
     Mark *cur = cursorof(win);
     Buffer *buf = cur->buffer;
     DrawInfo *di = win->di;
-    const long rows = o_winnum(win, ow::lines);
-    const long lines = b_num(buf, ob::buflines);
-    di->redraw = std::max(di->redraw, DRAW_CHANGED);
-    const Mark topm{nullptr, buf, di->topline};
-    const Mark botm{nullptr, buf, std::max(0L, std::min(di->bottomline, b_num(buf, ob::bufchars)) - 1)};
-    long topl = markline(topm);
-    long botl = markline(botm);
+    const long lines = o_winnum(win, ow::lines);
+    const long buflines = b_num(buf, ob::buflines), len = b_num(buf, ob::bufchars);
+    // the window's remembered top line and the line just below its bottom
+    const long topl = markline(Mark{nullptr, buf, std::min(di->topline, len)});
+    const long botl = di->bottomline >= len ? buflines + 1
+                                            : markline(Mark{nullptr, buf, di->bottomline});
     const long curl = markline(*cur);
+    const auto settop = [&](long top, long bottom) {
+        top = std::clamp(top, 1L, std::max(1L, buflines));
+        di->topline = startofline(buf, top);
+        di->bottomline = std::clamp(bottom, top, buflines + 1) > buflines
+                             ? len
+                             : startofline(buf, std::clamp(bottom, top, buflines));
+    };
+    if (di->redraw < DRAW_CHANGED)
+        di->redraw = DRAW_CHANGED;
     switch (vinf.command) {
     case 4:   // ^D
     case 21: { // ^U
         if (vinf.count > 0)
-            o_winnum(win, ow::scroll) = std::min<long>(vinf.count, rows - 1);
+            o_winnum(win, ow::scroll) = std::min<long>(vinf.count, lines - 1);
         const long n = std::max(1L, o_winnum(win, ow::scroll));
-        if (vinf.command == 4) {
-            if (curl >= lines)
-                return CMD_ERROR;
-            const long d = std::min(n, lines - curl);
-            di->topline = startofline(buf, std::min(topl + d, lines));
-            cur->offset = startofline(buf, curl + d);
-        } else {
-            if (curl <= 1)
-                return CMD_ERROR;
-            const long d = std::min(n, curl - 1);
-            di->topline = startofline(buf, std::max(1L, topl - d));
-            cur->offset = startofline(buf, curl - d);
-        }
-        di->bottomline = b_num(buf, ob::bufchars);
+        const long d = vinf.command == 4 ? std::min(n, buflines - curl) : -std::min(n, curl - 1);
+        if (d == 0)
+            return CMD_ERROR;
+        settop(topl + d, botl + d);
+        cur->offset = startofline(buf, curl + d);
         return CMD_DONE;
     }
     case 5:    // ^E
     case 25: { // ^Y
         const long n = countof(vinf);
         if (vinf.command == 5) {
-            if (botl >= lines && di->bottomline >= b_num(buf, ob::bufchars))
+            if (topl >= buflines)
                 return CMD_ERROR;
-            topl = std::min(topl + n, lines);
-            botl = std::min(botl + n, lines);
-            if (curl < topl)
-                cur->offset = startofline(buf, topl);
+            const long d = std::min(n, buflines - topl);
+            settop(topl + d, botl + d);
+            if (curl < topl + d)
+                cur->offset = startofline(buf, topl + d);
         } else {
             if (topl <= 1)
                 return CMD_ERROR;
-            topl = std::max(1L, topl - n);
-            botl = std::max(1L, botl - n);
-            if (curl >= botl)
-                cur->offset = startofline(buf, std::max(topl, botl - 1));
+            const long d = std::min(n, topl - 1);
+            settop(topl - d, botl - d);
+            if (curl >= botl - d)
+                cur->offset = startofline(buf, std::max(topl - d, botl - d - 1));
         }
-        di->topline = startofline(buf, topl);
-        di->bottomline = startofline(buf, botl);
         return CMD_DONE;
     }
-    case 6: { // ^F
-        if (di->bottomline >= b_num(buf, ob::bufchars) && botl >= lines)
+    case 6: { // ^F: the old last line stays in view, at the top
+        if (di->bottomline >= len)
             return CMD_ERROR;
-        const long newtop = std::max(topl, botl - 1 > topl ? botl - 1 : botl);
-        di->topline = startofline(buf, newtop);
-        di->bottomline = startofline(buf, std::min(lines, newtop + rows));
-        cur->offset = di->topline;
+        const long top = std::max(1L, botl - 1);
+        settop(top, top + lines);
+        cur->offset = startofline(buf, top);
         return CMD_DONE;
     }
     case 2: { // ^B
         if (topl <= 1)
             return CMD_ERROR;
-        const long newtop = std::max(1L, topl - (rows - 2));
-        cur->offset = startofline(buf, std::min(topl, newtop + rows - 2));
-        di->topline = startofline(buf, newtop);
-        di->bottomline = startofline(buf, std::min(lines, newtop + rows));
+        const long top = std::max(1L, topl - lines);
+        settop(top, top + lines);
+        cur->offset = startofline(buf, topl);
         return CMD_DONE;
     }
     default:
@@ -762,7 +757,7 @@ CommandResult m_scrnrel(Window *win, ViCommand &vinf) {
         offset = di->newrow[0].lineoffset;
         break;
     case 'M':
-        offset = di->newrow[std::max(0, textrows / 2 - (textrows % 2 == 0 ? 1 : 0))].lineoffset;
+        offset = di->newrow[static_cast<std::size_t>(std::max(0, (textrows - 1) / 2))].lineoffset;
         delta = 0;
         break;
     default: { // 'L'

@@ -403,7 +403,9 @@ CommandResult v_tag(Window *win, ViCommand &vinf) {
 }
 
 CommandResult v_visible(Window *win, ViCommand *vinf) {
-    Mark *cur = cursorof(win);
+    // the selection is in the text a command line acts for, not in its history
+    EditState *acting = stateacting(win);
+    Mark *cur = acting ? acting->cursor : win->cursor;
     if (vinf) {
         if (win->seltop) {
             endselection(win);

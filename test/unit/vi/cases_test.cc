@@ -112,7 +112,7 @@ std::vector<ViCase> readcases() {
                 c.settings.push_back(rest);
             } else if (word == "size") {
                 char x;
-                args >> c.rows >> x >> c.columns;
+                args >> c.columns >> x >> c.rows;
             } else if (word == "text") {
                 block = &c.text;
             } else if (word == "want") {
@@ -152,7 +152,7 @@ std::string run(const ViCase &c) {
     for (Buffer *b = kovra_buffers; b; b = b->next)
         if (!b_bool(b, ob::internal))
             b_num(b, ob::modified) = 0;
-    vt::Editor ed(joined(c.text), c.line, c.col);
+    vt::Editor ed(joined(c.text), c.line, c.col, c.rows, c.columns);
     o_num(og::errorbells) = 1;
     for (const auto &s : c.settings)
         if (exstring(ed.win, "set " + s) != CMD_DONE)

@@ -249,3 +249,28 @@ TEST_F(Events, FailedCommandsAlertAndBell) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Events, SubstituteConfirmationState) {
+    Editor ed("abc abc\n");
+    ed.keys(":s/b/xy/gc\r");
+    EditState *st = ed.win->state;
+    ASSERT_STREQ(st->modename, "Yes/No");
+    ASSERT_TRUE(ed.win->seltop);
+    EXPECT_EQ(ed.win->seltop->offset, 1);
+    EXPECT_EQ(ed.win->selbottom->offset, 1);
+    EXPECT_EQ(st->shape(ed.win), CURSOR_REPLACE);
+    ed.keys("y");
+    EXPECT_EQ(ed.text(), "axyc abc\n");
+    EXPECT_EQ(ed.win->seltop->offset, 6) << "the next match is shown";
+    ed.keys("y");
+    EXPECT_EQ(ed.text(), "axyc axyc\n");
+    ASSERT_TRUE(ed.win->state->enter) << "a new ex line follows";
+    EXPECT_FALSE(ed.win->state->flags & ST_ONESHOT);
+    EXPECT_FALSE(ed.win->seltop);
+    ed.keys("u\r");
+    EXPECT_EQ(ed.text(), "abc abc\n") << "one undo takes back the confirmed changes";
+}
+
+} // namespace

@@ -1,6 +1,7 @@
-// The vi suites' world: one real session file, a full-screen interface that
-// records bells and messages, and an editor window fed keys one at a time
-// as a user types them.
+// The vi suites' world: one real session file, the fake screen as the
+// interface (with a recorder of bells and messages), and an editor window
+// fed keys one at a time as a user types them, the window drawn before
+// each key as an interface's loop draws it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 #include "vi/vi.hh"
 #include "window/window.hh"
 #include "unit/buffer/fixture.hh"
+#include "unit/common/fakescreen.hh"
 
 namespace vt {
 
@@ -34,8 +36,6 @@ struct Record {
 };
 inline Record record;
 
-inline void fmoveto(GuiWin *, int, int) {}
-inline void fdraw(GuiWin *, char, std::string_view) {}
 inline void fbeep(GuiWin *) { ++record.beeps; }
 inline bool fmsg(GuiWin *, MessageLevel, std::string_view text) {
     record.messages.emplace_back(text);
@@ -49,21 +49,26 @@ inline bool fpoll(bool) {
     ++record.polls;
     return record.abortafter >= 0 && record.polls > record.abortafter;
 }
-inline int ftest() { return 1; }
-inline int finit(int argc, char **) { return argc; }
-inline void fvoid() {}
-inline bool fcreate(std::string_view, std::string_view) { return false; }
 
-inline constinit const GuiDriver driver = {
-    .name = "vitest",
-    .description = "records bells and messages for the vi suites",
-    .exmodeonly = false, .scrollsblank = true, .trimclear = false,
-    .scrollslastrow = true, .shiftmanyrows = false, .movecost = 3,
-    .winoptcount = 0, .winoptdescs = nullptr,
-    .test = ftest, .init = finit, .loop = fvoid, .poll = fpoll, .term = fvoid,
-    .creategw = fcreate, .destroygw = fdestroy, .moveto = fmoveto, .draw = fdraw,
-    .beep = fbeep, .msg = fmsg,
-};
+// The one screen of the suites; windows are made on it.
+inline fake::Screen &screen() {
+    static fake::Screen scr(24, 80, fake::Caps{.scrollsblank = true, .scrollslastrow = true});
+    return scr;
+}
+
+// The fake screen's driver, with the recorder's bell, messages, poll and
+// window closing.
+inline GuiDriver &driver() {
+    static GuiDriver d = [] {
+        GuiDriver g = screen().driver();
+        g.beep = fbeep;
+        g.msg = fmsg;
+        g.poll = fpoll;
+        g.destroygw = fdestroy;
+        return g;
+    }();
+    return d;
+}
 
 using bt::scratchdir;
 
@@ -78,7 +83,7 @@ inline void session() {
     static const bool opened = [] {
         bt::session();
         wininit();
-        gui = &driver;
+        gui = &driver();
         eventcounter = 2; // start-up is over: messages are queued for the window
         startoptions().assign(optglob, optglob + og::count);
         // the session file goes with the program (forked cases leave by _exit)
@@ -103,23 +108,25 @@ inline void resetoptions() {
 using bt::at;
 using bt::text;
 
-// The handle of the one test window.
-inline GuiWin *const onegw = reinterpret_cast<GuiWin *>(16);
+// The handle of the one test window: the fake screen's.
+inline GuiWin *const onegw = screen().gw();
 
 // A window on a fresh buffer holding `content`, with the cursor at line
 // `line`, byte column `col` (both from 1).
 class Editor {
 public:
-    explicit Editor(const std::string &content, long line = 1, long col = 1) {
+    explicit Editor(const std::string &content, long line = 1, long col = 1, int rows = 24,
+                    int columns = 80) {
         session();
         record = {};
+        screen().resize(rows, columns);
         static int serial = 0;
         name_ = "vitest" + std::to_string(++serial);
         buf = bufalloc(name_.c_str(), 0, false);
         if (!content.empty())
             bufreplace(at(buf, 0), at(buf, 0), content.data(), static_cast<long>(content.size()));
         b_num(buf, ob::modified) = 0;
-        if (!eventcreate(onegw, nullptr, name_, 24, 80))
+        if (!eventcreate(onegw, nullptr, name_, rows, columns))
             ADD_FAILURE() << "no window";
         win = winofgw(onegw);
         moveto(line, col);
@@ -158,7 +165,8 @@ public:
     std::string text() const { return vt::text(buf); }
     // The cursor of the window's state as (line, byte column), both from 1.
     std::pair<long, long> cursor() const {
-        const Mark *c = win->state ? win->state->cursor : win->cursor;
+        const EditState *acting = stateacting(win);
+        const Mark *c = acting ? acting->cursor : win->cursor;
         Mark start = at(c->buffer, 0);
         const long line = markline(*c);
         (void)marksetline(&start, line);
