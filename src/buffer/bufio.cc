@@ -96,6 +96,13 @@ Buffer *bufload(const char *bufname, const char *filename, bool reload) {
             b_num(buf, ob::edited) = 0;
             return buf;
         }
+        // An overwrite in place that a kill cut short left the old text: an
+        // error, so that scripts and every interface show it at once.
+        if (!internal)
+            if (const std::optional<std::string> old = txtleftover(filename))
+                msg(LEVEL_ERROR,
+                    "[ss]an interrupted save of $1 left its old text in $2; to get it back, copy $2 over $1 and remove $2",
+                    filename, *old);
     }
     const long chars = b_num(buf, ob::bufchars);
     if (chars > 0 && bufchar(buf, chars - 1) != '\n') {
@@ -229,7 +236,10 @@ bool bufwrite(const Mark &from, const Mark &to, const char *filename, bool force
             }
             const long n = std::min(scan.right(), end.offset - o);
             if (iowrite(std::string_view(scan.get(), static_cast<std::size_t>(n))) < n) {
-                msg(LEVEL_ERROR, filter ? "broken pipe" : "disk full");
+                // a file's own error, and what became of the file, come
+                // from the I/O layer
+                if (filter)
+                    msg(LEVEL_ERROR, "broken pipe");
                 iocancel();
                 return false;
             }

@@ -11,12 +11,13 @@
 // 'u' unix, 'd' dos ("\r\n"), 'm' mac ("\r"), 't' text, 'b' binary. Only dos
 // and mac convert: a buffer's lines always end in "\n".
 //
-// Writing a local file is a transaction: an existing file is overwritten in
-// place (inode, mode, owner and links stay) from a backup of its old text;
-// ioclose commits (the file is synced before it returns true) or, when any
-// iowrite came up short, puts the old text back and returns false; iocancel
-// gives up and puts the old text back too. A new file is created with mode
-// 0666 minus the umask and removed when the write fails.
+// Writing a local file is a transaction: under the file's name there is at
+// every instant either its old text or its new text, whole (the os layer's
+// txt functions say how). ioclose commits (the file is synced before it
+// returns true) or, when any iowrite came up short, keeps the old text and
+// returns false; iocancel gives up and keeps the old text too. The messages
+// name the system's error and what became of the file. A new file is
+// created with mode 0666 minus the umask and only when the write succeeds.
 #pragma once
 
 #include <optional>

@@ -20,6 +20,7 @@
 #include "draw/draw.hh"
 #include "gui/gui.hh"
 #include "options/options.hh"
+#include "os/os.hh"
 #include "session/session.hh"
 #include "vi/vi.hh"
 #include "window/window.hh"
@@ -210,6 +211,7 @@ void deliver(MessageLevel level, std::string_view text) {
 [[noreturn]] void fatalend() {
     if (!dying) {
         dying = true;
+        txtabandon(); // a file being written keeps its old text
         o_num(og::tempsession) = 0;
         sesclose();
         const GuiDriver *g = gui ? gui : chosengui;

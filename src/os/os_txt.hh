@@ -1,18 +1,28 @@
 // Part of the os interface; include "os/os.hh".
 //
 //   txtopen, txtread, txtwrite, txtclose, txtcancel    one local file at a time
+//   txtabandon                                         a write given up without a word
+//   txtleftover                                        the backup a cut-short save left
 //   txtstdio                                           the standard input or output instead
 //   txtpeek                                            the first bytes of some other file
 //
-// Writing a file is a transaction. Writing over an existing plain file first
-// copies its old text to a private backup (mode 0600 in the `directory`
-// option's directory, else /tmp), then writes the new text in place, so the
-// file keeps its inode, mode, owner, hard links and the symbolic links that
-// lead to it. txtclose commits: the file is cut to what was written and
-// synced to disk, and the backup is removed. When any write failed, when the
-// sync fails, or on txtcancel, the old text is put back instead (a new file
-// is removed), and the result is a failure. Appending is undone by cutting
-// the file back to its old length. Devices and FIFOs are written directly.
+// Writing a file is a transaction: at every instant the file's name holds
+// either its old text or its new text, whole. A plain file with one link
+// whose owner, group, extended attributes and mode a new file can be given
+// gets its new text in a new file in its directory, which replaces it at
+// the commit (synced, renamed over it, the directory synced). Any other
+// existing file (several links, another owner, a directory we may not
+// write) is overwritten in place after a synced copy of its old text under
+// a fixed name: ".NAME.kovra-old" beside it, else "kovra-old-UID-DEV-INODE"
+// in the directory option's directory (else /tmp); a kill in the middle
+// leaves that copy, which the next load of the file reports. A symbolic
+// link stays a link: the file it names is written. A new file is created
+// 0666 minus the umask and gets its name only at the commit. txtclose
+// commits; after a failed write, a failed sync, or on txtcancel, the old
+// text stays or is put back, the result is a failure and the messages say
+// which error it was and what became of the file. Appending is undone by
+// cutting the file back to its old length. Devices and FIFOs are written
+// directly.
 #pragma once
 
 #include <optional>
@@ -42,5 +52,10 @@ long txtwrite(std::string_view text);
 [[nodiscard]] bool txtclose();
 // Gives up a write: the old text is put back, a new file removed.
 void txtcancel();
+// txtcancel without messages, for the way out of a program that is ending.
+void txtabandon();
+// The backup of its old text that an overwrite in place of name left when
+// it was cut short, if there is one of ours.
+std::optional<std::string> txtleftover(std::string_view name);
 // The system's text for an errno value.
 std::string_view txterror(int err);
