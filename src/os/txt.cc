@@ -88,6 +88,23 @@ int syncdir(const std::string &dir) {
     return fsync(d.get()) == 0 ? 0 : errno;
 }
 
+// Reads a file from offset `at` to its end in pieces; false when a read fails.
+template <typename Piece>
+bool readeach(int fd, Piece piece, off_t at = 0) {
+    std::vector<char> buf(1 << 16);
+    for (;;) {
+        const ssize_t n = pread(fd, buf.data(), buf.size(), at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        piece(std::string_view(buf.data(), static_cast<std::size_t>(n)));
+        at += n;
+    }
+}
+
 // Copies the whole of from into to, from offset 0 of both; 0 or an errno.
 int copyall(int from, int to) {
     off_t in = 0, out = 0;
@@ -103,43 +120,21 @@ int copyall(int from, int to) {
             return errno;
         break; // no kernel copy between these files: copy by hand from where it stopped
     }
-    std::vector<char> buf(1 << 16);
-    for (;;) {
-        const ssize_t n = pread(from, buf.data(), buf.size(), in);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return errno;
-        if (n == 0)
-            return 0;
-        in += n;
-        for (ssize_t done = 0; done < n;) {
-            const ssize_t w = pwrite(to, buf.data() + done, static_cast<std::size_t>(n - done), out);
+    int err = 0;
+    const bool read = readeach(from, [&](std::string_view piece) {
+        for (std::size_t done = 0; !err && done < piece.size();) {
+            const ssize_t w = pwrite(to, piece.data() + done, piece.size() - done, out);
             if (w < 0 && errno == EINTR)
                 continue;
-            if (w < 0)
-                return errno;
-            done += w;
-            out += w;
+            if (w < 0) {
+                err = errno;
+            } else {
+                done += static_cast<std::size_t>(w);
+                out += w;
+            }
         }
-    }
-}
-
-// Reads a whole file from offset 0 in pieces; false when a read fails.
-template <typename Piece>
-bool readeach(int fd, Piece piece) {
-    std::vector<char> buf(1 << 16);
-    for (off_t at = 0;;) {
-        const ssize_t n = pread(fd, buf.data(), buf.size(), at);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        if (n == 0)
-            return true;
-        piece(std::string_view(buf.data(), static_cast<std::size_t>(n)));
-        at += n;
-    }
+    }, in);
+    return err ? err : read ? 0 : errno;
 }
 
 bool sametext(int a, int b) {
