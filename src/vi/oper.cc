@@ -53,7 +53,12 @@ CommandResult oper(Window *win, ViCommand &vinf, Mark *from, Mark *to) {
         char shape = vinf.tweak & TWEAK_LINE ? 'L' : 'c';
         if (win->seltop)
             shape = win->seltype == 'l' ? 'L' : win->seltype;
+        Mark *cur = win->state->cursor;
+        cur->offset = from->offset;
+        const long left = win->selleft;
         cutyank(vinf.cutbuf, *from, *to, shape, vinf.oper == 'd');
+        if (shape == 'r') // the rectangle's top left corner
+            cur->offset = win->md->move(win, *cur, 0, left, false).offset;
         if (win->seltop)
             vinf.tweak |= TWEAK_LINE | TWEAK_FRONT;
         // whole lines deleted leave the cursor on the next line's first non-blank

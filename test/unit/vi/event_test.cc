@@ -274,3 +274,67 @@ TEST_F(Events, SubstituteConfirmationState) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Events, ClicksOnText) {
+    Editor ed("abc\ndef\nghi\n");
+    ed.keys(""); // drawn
+    EXPECT_EQ(eventclick(vt::onegw, 1, 2, 0), 6);
+    EXPECT_EQ(ed.win->cursor->offset, 6);
+    EXPECT_EQ(ed.win->wantcol, 2);
+    EXPECT_EQ(eventclick(vt::onegw, 0, 1, 2), 1); // a character selection starts
+    ASSERT_TRUE(ed.win->seltop);
+    EXPECT_EQ(ed.win->seltype, 'c');
+    EXPECT_EQ(eventclick(vt::onegw, 2, 0, 1), 8); // extends it
+    EXPECT_EQ(ed.win->seltop->offset, 1);
+    EXPECT_EQ(ed.win->selbottom->offset, 8);
+    EXPECT_EQ(eventclick(vt::onegw, 0, 0, 6), 0); // yank into >
+    char *yanked = cutmemory('>');
+    ASSERT_TRUE(yanked);
+    EXPECT_STREQ(yanked, "bc\ndef\ng");
+    safefree(yanked);
+    EXPECT_EQ(eventclick(vt::onegw, 0, 0, 5), 0); // cancel
+    EXPECT_FALSE(ed.win->seltop);
+    EXPECT_EQ(eventclick(vt::onegw, 0, 0, 3), 0); // a line selection
+    EXPECT_EQ(ed.win->seltype, 'l');
+    EXPECT_EQ(eventclick(vt::onegw, 0, 79, 0), 3) << "right of a line's end lands on its end";
+    EXPECT_EQ(eventclick(vt::onegw, 0, 80, 0), -1) << "outside the window";
+    EXPECT_EQ(eventclick(vt::onegw, 5, 0, 0), -1) << "a row past the text";
+}
+
+TEST_F(Events, ClickPastesTheOtherCutBuffer) {
+    Editor ed("abc\n");
+    ed.keys("\"<yl");
+    EXPECT_EQ(eventclick(vt::onegw, 0, 0, 7), 0);
+    EXPECT_EQ(ed.text(), "aabc\n");
+}
+
+TEST_F(Events, HelpNamesOfCommands) {
+    EXPECT_STREQ(viname("^A"), "^A");
+    EXPECT_STREQ(viname(":"), "colon");
+    EXPECT_STREQ(viname(" "), "l");
+    EXPECT_STREQ(viname("x"), "x") << "a key without a name is its own";
+    EXPECT_STREQ(viname("dollar"), "dollar");
+    EXPECT_EQ(viname("nothing"), nullptr);
+    EXPECT_STREQ(viname("^["), "^obra");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Events, KeywordProgram) {
+    const auto out = vt::scratchdir() / "kout";
+    Editor ed("call printf here\n", 1, 7);
+    b_settext(ed.buf, ob::filename, "odd name;x.c");
+    b_settext(ed.buf, ob::keywordprg, "echo $1 $2 >" + out.string());
+    ed.keys("K");
+    EXPECT_EQ(bt::readfile(out), "printf odd name;x.c\n") << "the file name reaches the shell as one word";
+    b_settext(ed.buf, ob::keywordprg, std::nullopt);
+    vt::record = {};
+    ed.keys("K");
+    EXPECT_EQ(ed.lastmessage(), "keywordprg not set");
+}
+
+} // namespace
