@@ -1,6 +1,7 @@
 // The input state: typing into the buffer, in vi input mode and on every
 // command line. Text between the cursor and the state's bottom mark is
 // pending: old text that typing overwrites and that goes when input ends.
+#include <algorithm>
 #include <string>
 
 #include "buffer/buffer.hh"
@@ -118,8 +119,9 @@ void storetyped(EditState *st) {
 // Cleanup: back up onto the last character typed.
 void backup(EditState *st) {
     Mark *cur = st->cursor;
-    if (cur->offset > 0 && charat(cur->buffer, cur->offset - 1) != '\n')
-        --cur->offset;
+    const long before = viprevchar(cur->buffer, cur->offset);
+    if (cur->offset > 0 && charat(cur->buffer, before) != '\n')
+        cur->offset = before;
     st->top->offset = st->bottom->offset = cur->offset;
 }
 
@@ -187,7 +189,7 @@ CommandResult inputperform(Window *win) {
         break;
     case INPUT_BACKSPACE:
         if (cur->offset > st->top->offset) {
-            --cur->offset;
+            cur->offset = std::max(st->top->offset, viprevchar(cur->buffer, cur->offset));
             ii.prevch = ii.lastch;
         } else if (st->enter && (st->flags & ST_1LINE)) {
             abandon(win, st);

@@ -444,7 +444,9 @@ CommandResult viperform(Window *win, ViCommand &vinf) {
         }
     } else {
         from = MarkHandle(cursor->buffer, cursor->offset);
-        if ((vinf.tweak & TWEAK_DOT) && !st->acton) {
+        // a command performed again to finish (input with a count) is saved
+        // as it was first typed
+        if ((vinf.tweak & TWEAK_DOT) && !st->acton && !(st->flags & ST_MORE)) {
             dotcmd = vinf;
             dotcmd.tweak |= TWEAK_DOTTING;
             dotviz = false;
