@@ -314,9 +314,9 @@ void msgv(MessageLevel level, std::string_view terse, std::span<const MsgArg> ar
 
         if (!text.empty() || level == LEVEL_FATAL)
             deliver(level, text);
-        // After an error the key-map layer, once there is one, cancels the
-        // pending maps here (mapalert).
+        // An error cancels the pending maps and stops every recording.
         if (level >= LEVEL_ERROR) {
+            mapalert();
             if (eventcounter <= 1 && !optexplicit(optglob[og::exitcode]))
                 o_num(og::exitcode) = 1;
         }

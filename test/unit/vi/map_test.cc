@@ -201,3 +201,14 @@ TEST_F(Maps, AMapThatRunsForeverStopsAtTheInterrupt) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Maps, ControlVBypassesInputMaps) {
+    mapinsert("x", "yy", nullptr, MAP_INPUT);
+    Editor ed("abc\n");
+    ed.keys("ix\x16x\x1b");
+    EXPECT_EQ(ed.text(), "yyxabc\n");
+}
+
+} // namespace
