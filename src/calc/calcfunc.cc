@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "buffer/buffer.hh"
+#include "display/display.hh"
 #include "ex/ex_cmds.hh"
 #include "io/io.hh"
 #include "main/main.hh"
@@ -262,11 +263,10 @@ bool f_feature(std::string_view, std::string_view arg, std::string &out) {
 }
 
 // Everything current reports is about the current window; without one the
-// answer is empty. The column needs the display mode and the tag answers
-// need the tag layer, neither of which this program has yet.
+// answer is empty.
 bool f_current(std::string_view name, std::string_view arg, std::string &out) {
     out.clear();
-    const Window *win = windefault;
+    Window *win = windefault;
     if (!win || arg.empty())
         return true;
     switch (arg.front()) {
@@ -290,10 +290,9 @@ bool f_current(std::string_view name, std::string_view arg, std::string &out) {
             out = arglist[static_cast<std::size_t>(argnext) - 2];
         return true;
     case 's':
-        // Nothing makes a selection yet, so there is no kind to tell.
-        if (!win->seltop || (win->state && win->state->acton))
-            return true;
-        return notsupported(name);
+        if (win->seltop && !(win->state && win->state->acton))
+            out = win->seltype == 'r' ? "rectangle" : win->seltype == 'l' ? "line" : "character";
+        return true;
     case 'w':
         if (win->cursor) {
             Mark end = *win->cursor;
@@ -302,8 +301,16 @@ bool f_current(std::string_view name, std::string_view arg, std::string &out) {
         }
         return true;
     case 'c':
+        if (win->cursor && win->md)
+            out = std::to_string(win->md->mark2col(win, *win->cursor, dispcmd(win)) + 1);
+        return true;
     case 't':
-        return notsupported(name);
+        // the tag label at the cursor needs the tags layer, which is not built yet
+        if (arg == "tag")
+            return notsupported(name);
+        if (const Mark *origin = win->tagstack[0].origin)
+            out = b_name(origin->buffer);
+        return true;
     default:
         return true;
     }

@@ -2,6 +2,7 @@
 // a caret and a letter. Every decision of how many cells a character takes
 // lives in cellwidth() below and in the walks that use it.
 #include <algorithm>
+#include <climits>
 #include <array>
 #include <cstdio>
 #include <string>
@@ -47,7 +48,7 @@ long cellwidth(unsigned char c, long col, const Layout &l) {
 // change (dmnormaladjust): checkpoints before the change stay true, the
 // others are dropped.
 
-constexpr long COLSTEP = 4096;
+constexpr long COLSTEP = 1024;
 
 struct LineCols {
     Buffer *buf = nullptr; // nullptr: the slot is free
@@ -103,12 +104,18 @@ struct Walk {
             col = it->second;
         }
     }
-    void note() {
+    // The offset at which the next checkpoint is due (never, without lc).
+    long due() const {
         if (!lc)
-            return;
+            return LONG_MAX;
         const long last = lc->points.empty() ? lc->start : lc->points.back().first;
-        if (offset - last >= COLSTEP)
+        return std::max(last + COLSTEP, offset + 1);
+    }
+    // Called when the walk reaches the due offset; the next one is due then.
+    long note() {
+        if (lc && (lc->points.empty() || lc->points.back().first < offset))
             lc->points.emplace_back(offset, col);
+        return due();
     }
 };
 
@@ -125,10 +132,11 @@ long columnat(Buffer *buf, long start, long to, const Layout &l) {
         return w.col;
     const Mark at{nullptr, buf, w.offset};
     Scan scan(&at);
+    long due = w.due();
     for (const char *p = scan.get(); p && w.offset < to; p = scan.next()) {
         w.col += cellwidth(static_cast<unsigned char>(*p), w.col, l);
-        ++w.offset;
-        w.note();
+        if (++w.offset == due)
+            due = w.note();
     }
     return w.col;
 }
@@ -265,35 +273,38 @@ Mark nimage(Window *win, const Mark &line, DispData *, DrawFunc draw) {
     // a form feed then ends the line and goes to draw itself.
     const bool pagebreaks = win && win->cursor && win->cursor->offset == len;
     long offset = line.offset;
-    const long start = displinestart(buf, offset);
-    long col = offset > start ? columnat(buf, start, offset, lay) : 0;
     auto stopped = [&] { return Mark{nullptr, buf, displinenext(buf, line.offset)}; };
 
-    const char *run = nullptr;
-    long runlen = 0, runoff = 0;
     Scan scan(&line);
     const char *p = scan.get();
+    long col = 0;
+    // drawn from inside a line: tab stops count from the line's start
+    if (offset > 0 && p) {
+        const char *before = scan.prev();
+        const bool atstart = before && *before == '\n';
+        p = scan.next();
+        if (!atstart)
+            col = columnat(buf, displinestart(buf, offset), offset, lay);
+    }
+    auto ordinary = [](char ch) {
+        const auto u = static_cast<unsigned char>(ch);
+        return u >= 32 && u != 127;
+    };
     for (; p && *p != '\n'; p = scan.next(), ++offset) {
         const auto c = static_cast<unsigned char>(*p);
-        if (c >= 32 && c != 127) {
-            if (runlen == 0) {
-                run = p;
-                runoff = offset;
-            }
-            ++runlen;
-            ++col;
-            // a run never outlives the scan window it points into
-            if (runlen == RUNMAX || scan.right() <= 1) {
-                if (!draw(run, runlen, 'n', runoff))
-                    return stopped();
-                runlen = 0;
-            }
-            continue;
-        }
-        if (runlen > 0) {
-            if (!draw(run, runlen, 'n', runoff))
+        if (ordinary(*p)) {
+            // a run of ordinary characters, never beyond the scan window it
+            // points into
+            const long room = std::min(scan.right(), RUNMAX);
+            long n = 1;
+            while (n < room && ordinary(p[n]))
+                ++n;
+            if (!draw(p, n, 'n', offset))
                 return stopped();
-            runlen = 0;
+            col += n;
+            offset += n - 1;
+            *scan.ptr() += n - 1; // inside the window: room counted from it
+            continue;
         }
         if (c == '\f' && pagebreaks) {
             (void)draw(p, 1, 'n', offset);
@@ -311,8 +322,6 @@ Mark nimage(Window *win, const Mark &line, DispData *, DrawFunc draw) {
         if (!more)
             return stopped();
     }
-    if (runlen > 0 && !draw(run, runlen, 'n', runoff))
-        return stopped();
     if (!p) {
         (void)draw("\n", 1, 'n', len);
         return Mark{nullptr, buf, len};
@@ -453,10 +462,11 @@ long dmnormalmove(Window *win, const Mark &from, long delta, long wantcol, bool 
         const Mark at{nullptr, buf, w.offset};
         Scan scan(&at);
         const char *p = scan.get();
+        long due = w.due();
         for (; p && *p != '\n' && w.col <= wantcol; p = scan.next()) {
             w.col += cellwidth(static_cast<unsigned char>(*p), w.col, lay);
-            ++w.offset;
-            w.note();
+            if (++w.offset == due)
+                due = w.note();
         }
         atend = !p || *p == '\n';
     }

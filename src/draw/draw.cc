@@ -45,6 +45,8 @@ struct Drawing {
     bool pastfirst = false; // the first line drawn scrolled out of sight
     bool cursorrow = false; // a row was added only to show the cursor
     std::string number;  // the line number, "" when the line shows none
+    long lineno = 0;     // the number of the line being drawn, once known
+    long cursorline = 0; // start of the cursor's line
     bool numberdone = false;
     bool widthset = false; // the current line's width is recorded
     // highlighting
@@ -186,6 +188,18 @@ bool newlinecell(char font, long offset) {
     }
     const long pad = d.wrap ? (d.cols - (d.col % d.cols)) % d.cols
                             : std::max(d.skip + d.cols - d.col, 0L);
+    // the rest of the row, inside the image, in one go: the new image's
+    // text rows start blank, so only the font and the offset change
+    const long cell = d.wrap ? d.cell0 + d.col : d.cell0 + (d.col - d.skip);
+    if (pad > 0 && cell >= 0 && cell + pad <= d.capacity && d.col >= d.firstvisible()) {
+        const auto at = static_cast<long>(cell);
+        std::fill_n(di->newfont.begin() + at, pad, font);
+        std::fill_n(di->celloffset.begin() + at, pad, offset);
+        if (offset == d.cursor && (d.cmd || !d.found()))
+            di->cursrow = static_cast<int>(cell / d.cols);
+        d.col += pad;
+        return true;
+    }
     for (long i = 0; i < pad; ++i)
         if (!fillcell(' ', font, offset))
             return false;
@@ -217,6 +231,35 @@ bool putcell(unsigned char c, char font, long offset) {
     return fillcell(static_cast<char>(c), font, offset);
 }
 
+// Cells that need none of putcell's cases: printable ASCII, the line
+// number already out, no highlight, every cell inside the image. Stored as
+// one copy; false when the run does not qualify.
+bool fastrun(const char *text, long count, char font, long offset) {
+    if (!d.wrap || d.selection || (!d.number.empty() && !d.numberdone) || offset < 0)
+        return false;
+    const long cell = d.cell0 + d.col;
+    if (cell < 0 || cell + count > d.capacity)
+        return false;
+    const long match = d.win->matchpos;
+    if (match >= offset && match < offset + count)
+        return false;
+    for (long i = 0; i < count; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 32 || c >= 127)
+            return false;
+    }
+    DrawInfo *di = d.di;
+    const auto at = static_cast<std::size_t>(cell);
+    std::copy_n(text, count, di->newchar.begin() + static_cast<long>(at));
+    std::fill_n(di->newfont.begin() + static_cast<long>(at), count, font);
+    for (long i = 0; i < count; ++i)
+        di->celloffset[at + static_cast<std::size_t>(i)] = offset + i;
+    if (d.cursor >= offset && d.cursor < offset + count)
+        di->cursrow = static_cast<int>((cell + d.cursor - offset) / d.cols);
+    d.col += count;
+    return true;
+}
+
 // The DrawFunc a mode's image draws through.
 bool drawchar(const char *text, long count, char font, long offset) {
     if (count < 0) {
@@ -225,6 +268,8 @@ bool drawchar(const char *text, long count, char font, long offset) {
                 return false;
         return true;
     }
+    if (count > 1 && fastrun(text, count, font, offset))
+        return true;
     for (long i = 0; i < count; ++i)
         if (!putcell(static_cast<unsigned char>(text[i]), font, offset < 0 ? offset : offset + i))
             return false;
@@ -256,10 +301,27 @@ void recordrows(long fromcell, long tocell, long lineoffset) {
 // rows that would only scroll out of sight need not be drawn at all.
 bool measurable(const Window *win) { return win->md->image == dmnormal.image; }
 
+// Whether the line at start runs on for more than n characters: a search
+// for its newline that stops at the first one, as most lines are short.
+bool runslonger(long start, long n) {
+    const Mark at{nullptr, d.buf, start};
+    Scan scan(&at);
+    for (long seen = 0; scan.get() && seen <= n;) {
+        const long chunk = std::min(scan.right(), n + 1 - seen);
+        if (std::memchr(scan.get(), '\n', static_cast<std::size_t>(chunk)))
+            return false;
+        seen += chunk;
+        const Mark on{nullptr, d.buf, start + seen};
+        if (!scan.seek(&on))
+            return false;
+    }
+    return true;
+}
+
 // Where the line at start begins drawing, skipping whatever the image
 // would scroll out of sight before the line shows; returns the offset to
 // hand to the mode's image and sets d.col for it.
-long skipahead(long start, long next) {
+long skipahead(long start) {
     Window *win = d.win;
     const long nc = d.number.empty() ? 0 : NUMBERCELLS;
     if (!measurable(win))
@@ -274,16 +336,18 @@ long skipahead(long start, long next) {
         d.col = win->md->mark2col(win, m, false);
         return m.offset;
     }
-    const long r0 = d.cell0 / d.cols;
-    long k = 0;
-    const bool cursorhere = d.cursor >= start && (d.cursor < next || (d.cursor == next && next == d.len));
-    if (d.found()) {
+    if (d.found())
         return start;
-    } else if (cursorhere) {
+    const long r0 = d.cell0 / d.cols;
+    const long room = (d.text - r0) * d.cols - nc; // cells left for the text
+    long k = 0;
+    if (start == d.cursorline) {
         const long cc = nc + win->md->mark2col(win, Mark{nullptr, d.buf, d.cursor}, false);
         k = r0 + cc / d.cols - (d.text - 1);
-    } else if (next - start - 1 + nc > (d.text - r0) * d.cols) {
-        // the line certainly runs past the image: find how far (at least)
+    } else if (runslonger(start, room)) {
+        // every character takes a cell at least: the line runs past the
+        // image; how far its newline's column says
+        const long next = displinenext(d.buf, start);
         const Mark nl{nullptr, d.buf, next > start ? next - 1 : start};
         const long cells = nc + win->md->mark2col(win, nl, false);
         k = r0 + std::max((cells + d.cols - 1) / d.cols, 1L) - d.text;
@@ -314,13 +378,13 @@ long drawline(long start) {
         d.first = start;
     if (o_winbool(win, ow::number)) {
         // six digits: a larger number shows its last six, zeros kept
-        const long line = markline(Mark{nullptr, d.buf, start});
+        const long line = d.lineno > 0 ? d.lineno : markline(Mark{nullptr, d.buf, start});
         const std::string n = std::to_string(line % 1000000);
         d.number = std::string(6 - n.size(), line >= 1000000 ? '0' : ' ') + n + "  ";
+        d.lineno = line;
     }
-    const long next = displinenext(d.buf, start);
     openline(start);
-    const long from = skipahead(start, next);
+    const long from = skipahead(start);
     if (from > start && d.wrap)
         d.numberdone = true; // the line's first row is out of sight
     const Mark after = win->md->image(win, Mark{nullptr, d.buf, from}, win->mi, drawchar);
@@ -333,6 +397,8 @@ long drawline(long start) {
         di->cursrow = static_cast<int>(
             std::clamp(d.cell0 / d.cols + rows - 1, 0L, static_cast<long>(d.text - 1)));
     d.cell0 += rows * d.cols;
+    if (d.lineno > 0)
+        ++d.lineno;
     return after.offset;
 }
 
@@ -509,6 +575,9 @@ void updaterow(Window *win, long r, long last) {
     char *cc = di->curchar.data() + base, *cf = di->curfont.data() + base;
     auto same = [&](long x) { return nc[x] == cc[x] && nf[x] == cf[x]; };
     DrawRow &row = di->newrow[static_cast<std::size_t>(r)];
+    if (std::memcmp(nc, cc, static_cast<std::size_t>(cols)) == 0 &&
+        std::memcmp(nf, cf, static_cast<std::size_t>(cols)) == 0)
+        return; // most rows did not change
     long end = cols;
     while (end > 0 && blanknormal(nc[end - 1], nf[end - 1]))
         --end;
@@ -617,7 +686,8 @@ void genlastrow(Window *win, long textcol) {
     di->newrow[static_cast<std::size_t>(status)] = DrawRow{b_num(buf, ob::bufchars), 0, 0, 0};
     const EditState *st = win->state;
     const std::string_view mode = st && st->modename ? st->modename : "";
-    const char modified = b_bool(buf, ob::modified) ? '*' : ',';
+    // a key recording shows its cut buffer's letter instead
+    const char modified = maplrnchar(b_bool(buf, ob::modified) ? '*' : ',');
     const long line = markline(*win->cursor);
     if (gui->statusline &&
         gui->statusline(win->gw, win->cmdchars, line, textcol + 1, modified, dispcmd(win), mode))
@@ -783,6 +853,7 @@ void drawimage(Window *win) {
     d.capacity = static_cast<long>(d.text) * d.cols;
     d.wrap = o_winbool(win, ow::wrap);
     d.cmd = cmd;
+    d.cursorline = displinestart(buf, cursor);
     if (win->seltop && win->selbottom) {
         d.selection = true;
         d.seltop = win->seltop->offset;

@@ -85,6 +85,8 @@ CommandResult ex_args(ExCommand &xinf);
 // echo and calculate; the comment and goto are the line commands' ex_comment.
 CommandResult ex_echo(ExCommand &xinf);
 CommandResult ex_digraph(ExCommand &xinf);
+// display and normal: list or switch the window's display mode.
+CommandResult ex_display(ExCommand &xinf);
 CommandResult ex_do(ExCommand &xinf);
 CommandResult ex_if(ExCommand &xinf);
 CommandResult ex_message(ExCommand &xinf);

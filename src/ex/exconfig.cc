@@ -1,12 +1,14 @@
 // Configuration and control flow: conditionals and loops, messages,
 // options, digraphs, the argument list, the version, the commands that leave
 // windows and the editor, and the custom initialisation buffer.
+#include <algorithm>
 #include <cctype>
 #include <set>
 
 #include "buildinfo.hh"
 #include "buffer/buffer.hh"
 #include "calc/calc.hh"
+#include "display/display.hh"
 #include "draw/draw.hh"
 #include "ex/ex_cmds.hh"
 #include "ex/ex_int.hh"
@@ -240,6 +242,27 @@ CommandResult ex_digraph(ExCommand &xinf) {
         return CMD_DONE;
     }
     return digdefine(xinf.win, xinf.forced, *xinf.text) ? CMD_DONE : CMD_ERROR;
+}
+
+// display NAME switches the window's display mode, normal and display
+// without a name return to or list them.
+CommandResult ex_display(ExCommand &xinf) {
+    Window *win = xinf.win;
+    if (!win) {
+        msg(LEVEL_ERROR, "[s]$1 needs a window", xinf.name);
+        return CMD_ERROR;
+    }
+    std::string_view name;
+    if (xinf.ident == EX_DISPLAY && xinf.text)
+        name = *xinf.text;
+    if (xinf.ident == EX_DISPLAY && name.empty()) {
+        displist(win);
+        return CMD_DONE;
+    }
+    if (!dispset(win, name))
+        return CMD_ERROR;
+    win->di->redraw = std::max(win->di->redraw, DRAW_CHANGED);
+    return CMD_DONE;
 }
 
 void exsaveconfig(Buffer *buf) {

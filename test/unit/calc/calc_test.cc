@@ -326,13 +326,12 @@ TEST_F(Calc, FilePermissions) {
 }
 
 // What current() needs from a missing layer reports itself once a window
-// exists: the column comes from the display mode, the tags from the tag layer.
-TEST_F(Calc, CurrentNeedsTheWindowLayer) {
+// exists: the tag label at the cursor comes from the tag layer.
+TEST_F(Calc, CurrentNeedsTheTagLayer) {
     Window win{};
     windefault = &win;
-    check({{"current(\"column\")", {}, false, std::nullopt, "E current is not supported"},
-           {"current(\"tag\")", {}, false, std::nullopt, "E current is not supported"},
-           {"current(\"tagstack\")", {}, false, std::nullopt, "E current is not supported"}});
+    check({{"current(\"tag\")", {}, false, std::nullopt, "E current is not supported"},
+           {"current(\"tagstack\")", {}, false, "", nullptr}});
     windefault = nullptr;
 }
 

@@ -9,6 +9,7 @@
 
 #include "buffer/buffer.hh"
 #include "calc/calc.hh"
+#include "display/display.hh"
 #include "main/main.hh"
 #include "message/message.hh"
 #include "options/options.hh"
@@ -88,8 +89,30 @@ TEST(CalcCurrent, AnswersAboutTheWindow) {
     line.pop = &command;
     win.state = &line;
     EXPECT_EQ(current("mode"), "");
-    win.state = &command;
+    // the column as the display mode counts it, from 1
+    win.md = &dmnormal;
+    cursor->offset = 16;
+    EXPECT_EQ(current("column"), "9");
+    // the kind of selection, except while a command line acts
+    MarkHandle top(buf, 0), bottom(buf, 3);
+    win.seltop = top.get();
+    win.selbottom = bottom.get();
+    win.seltype = 'r';
     EXPECT_EQ(current("selection"), "");
+    win.state = &command;
+    EXPECT_EQ(current("selection"), "rectangle");
+    win.seltype = 'l';
+    EXPECT_EQ(current("selection"), "line");
+    win.seltype = 'c';
+    EXPECT_EQ(current("selection"), "character");
+    win.seltop = win.selbottom = nullptr;
+    EXPECT_EQ(current("selection"), "");
+    // the buffer the newest tag-stack entry was pushed from
+    EXPECT_EQ(current("tagbuffer"), "");
+    MarkHandle origin(buf, 0);
+    win.tagstack[0].origin = origin.get();
+    EXPECT_EQ(current("tagbuffer"), "current text");
+    win.tagstack[0].origin = nullptr;
     EXPECT_EQ(current("xyz"), "");
     EXPECT_EQ(current(""), "");
 

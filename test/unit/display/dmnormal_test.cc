@@ -189,3 +189,47 @@ TEST_F(Normal, TagAtCursorIsTheWord) {
 }
 
 } // namespace
+
+namespace {
+
+// Columns far into a long line come from remembered checkpoints; after
+// every kind of edit they must still be the columns a walk from the line's
+// start gives.
+TEST_F(Normal, LongLineColumnsSurviveEdits) {
+    std::string line;
+    for (int i = 0; i < 20000; ++i)
+        line += i % 37 == 0 ? '\t' : i % 101 == 0 ? '\x01' : static_cast<char>('a' + i % 26);
+    open("first\n" + line + "\nlast\n");
+    auto naive = [&](long offset) {
+        const std::string t = text(buf);
+        long start = offset;
+        while (start > 0 && t[static_cast<std::size_t>(start - 1)] != '\n')
+            --start;
+        long col = 0;
+        for (long o = start; o < offset; ++o) {
+            const auto c = static_cast<unsigned char>(t[static_cast<std::size_t>(o)]);
+            col += c == '\t' ? 8 - col % 8 : c < 32 || c == 127 ? 2 : 1;
+        }
+        return col;
+    };
+    unsigned seed = 7;
+    auto rnd = [&](long n) { return static_cast<long>((seed = seed * 1103515245u + 12345u) >> 8) % n; };
+    for (int step = 0; step < 300; ++step) {
+        const long len = b_num(buf, ob::bufchars);
+        const long at = rnd(len);
+        switch (rnd(5)) {
+        case 0: replace(buf, at, at, "\t"); break;
+        case 1: replace(buf, at, std::min(at + rnd(200), len), ""); break;
+        case 2: replace(buf, at, at, "xy"); break;
+        case 3: replace(buf, at, at, "\n"); break;
+        default: break; // only look
+        }
+        const long probe = rnd(b_num(buf, ob::bufchars) + 1);
+        ASSERT_EQ(col(probe, false), naive(probe)) << "step " << step << " at " << probe;
+        const long want = naive(probe);
+        const long back = move(probe, 0, want, false);
+        ASSERT_EQ(naive(back) <= want, true) << "step " << step;
+    }
+}
+
+} // namespace

@@ -1,0 +1,225 @@
+// What one screen update costs: a changed character, a deleted (and put
+// back) line, a jump far away and a page forward, drawn on the unit suites'
+// fake screen, on windows of 80x24 and 250x80, in buffers of 1 MB and 50 MB
+// of text lines and in one line of 10 MB.
+//
+// Arguments: the text (0: 1 MB of lines, 1: 50 MB of lines, 2: one 10 MB
+// line), the window (0: 80x24, 1: 250x80).
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "buffer/buffer.hh"
+#include "display/display.hh"
+#include "draw/draw.hh"
+#include "options/options.hh"
+#include "session/session.hh"
+#include "unit/common/fakescreen.hh"
+#include "window/window.hh"
+
+namespace {
+
+std::string workdir() {
+    static std::string dir;
+    if (dir.empty()) {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "kvrdrawXXXXXX").string();
+        if (!mkdtemp(tmpl.data()))
+            std::abort();
+        dir = tmpl;
+        std::atexit([] {
+            sesclose();
+            std::filesystem::remove_all(dir);
+        });
+    }
+    return dir;
+}
+
+void start() {
+    static const bool started = [] {
+        optglobinit();
+        o_settext(og::session, workdir() + "/bench.ses");
+        o_num(og::tempsession) = 1;
+        o_num(og::sync) = 0;
+        wininit();
+        bufinit();
+        return true;
+    }();
+    (void)started;
+}
+
+// Lines of 20 to 79 characters: words, blanks and now and then a tab.
+std::string textlines(std::size_t bytes) {
+    std::string s;
+    s.reserve(bytes + 100);
+    unsigned seed = 12345;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7fff; };
+    while (s.size() < bytes) {
+        const unsigned len = 20 + next() % 60;
+        for (unsigned i = 0; i < len; ++i) {
+            const unsigned r = next() % 64;
+            s += r < 10 ? ' ' : r == 10 ? '\t' : static_cast<char>('a' + r % 26);
+        }
+        s += '\n';
+    }
+    return s;
+}
+
+const char *const textnames[] = {"1MB", "50MB", "10MB-line"};
+
+// One buffer per kind of text, made once.
+Buffer *textbuffer(int kind) {
+    static Buffer *made[3] = {};
+    if (!made[kind]) {
+        start();
+        const std::string t = kind == 0   ? textlines(1 << 20)
+                              : kind == 1 ? textlines(50u << 20)
+                                          : std::string(10u << 20, 'x') + "\n";
+        Buffer *buf = bufalloc(textnames[kind], 0, false);
+        const Mark at{nullptr, buf, 0};
+        bufreplace(at, at, t.data(), static_cast<long>(t.size()));
+        made[kind] = buf;
+    }
+    return made[kind];
+}
+
+long linestart(Buffer *buf, long line) {
+    Mark m{nullptr, buf, 0};
+    (void)marksetline(&m, line);
+    return m.offset;
+}
+
+// A window on the text, drawn once, its cursor in the middle of the buffer.
+struct Scene {
+    Buffer *buf;
+    std::unique_ptr<fake::Screen> scr;
+    Window *win;
+    bool longline;
+
+    explicit Scene(const benchmark::State &state) {
+        const int kind = static_cast<int>(state.range(0));
+        const bool big = state.range(1) != 0;
+        buf = textbuffer(kind);
+        longline = kind == 2;
+        fake::Caps caps; // what a terminal of the termcap interface offers
+        caps.scrollslastrow = true;
+        scr = std::make_unique<fake::Screen>(big ? 80 : 24, big ? 250 : 80, caps);
+        scr->install();
+        win = scr->open(buf);
+        winoptions(win);
+        const long len = b_num(buf, ob::bufchars);
+        win->cursor->offset = longline ? len / 2 : linestart(buf, b_num(buf, ob::buflines) / 2);
+        drawimage(win);
+    }
+    ~Scene() {
+        winfree(win, false);
+        windefault = nullptr;
+    }
+    long len() const { return b_num(buf, ob::bufchars); }
+    int rows() const { return scr->rows(); }
+    int cols() const { return scr->columns(); }
+};
+
+void label(benchmark::State &state) {
+    state.SetLabel(std::string(textnames[state.range(0)]) + (state.range(1) ? " 250x80" : " 80x24"));
+}
+
+// The character under the cursor changes.
+void BM_Char(benchmark::State &state) {
+    Scene s(state);
+    const long at = s.win->cursor->offset + 1;
+    bool flip = false;
+    for (auto _ : state) {
+        const char c = (flip = !flip) ? 'A' : 'B';
+        bufreplace(Mark{nullptr, s.buf, at}, Mark{nullptr, s.buf, at + 1}, &c, 1);
+        drawimage(s.win);
+    }
+    label(state);
+}
+
+// A line in the middle of the window goes, then comes back: two updates
+// per iteration. In the long line a row's worth of characters goes instead.
+void BM_DeleteLine(benchmark::State &state) {
+    Scene s(state);
+    for (auto _ : state) {
+        const long from = s.longline ? s.win->cursor->offset - 5L * s.cols()
+                                     : linestart(s.buf, markline(*s.win->cursor) + s.rows() / 3);
+        const long to = s.longline ? from + s.cols() : displinenext(s.buf, from);
+        const std::string gone = buftext(Mark{nullptr, s.buf, from}, Mark{nullptr, s.buf, to});
+        bufreplace(Mark{nullptr, s.buf, from}, Mark{nullptr, s.buf, to}, nullptr, 0);
+        drawimage(s.win);
+        bufreplace(Mark{nullptr, s.buf, from}, Mark{nullptr, s.buf, from}, gone.data(),
+                   static_cast<long>(gone.size()));
+        drawimage(s.win);
+    }
+    label(state);
+}
+
+// The cursor jumps between a quarter and three quarters of the buffer: every
+// drawing centres a new part of it.
+void BM_Jump(benchmark::State &state) {
+    Scene s(state);
+    const long lines = b_num(s.buf, ob::buflines);
+    const long there[2] = {s.longline ? s.len() / 4 : linestart(s.buf, lines / 4),
+                           s.longline ? s.len() * 3 / 4 : linestart(s.buf, lines * 3 / 4)};
+    int i = 0;
+    for (auto _ : state) {
+        s.win->cursor->offset = there[i ^= 1];
+        drawimage(s.win);
+    }
+    label(state);
+}
+
+// A page forward as ^F makes it: the top line moves down a window less two
+// lines and the cursor goes to it. In the long line the cursor moves on a
+// window's worth of characters.
+void BM_Page(benchmark::State &state) {
+    Scene s(state);
+    const long lines = b_num(s.buf, ob::buflines);
+    const long page = static_cast<long>(s.rows() - 1) * s.cols();
+    for (auto _ : state) {
+        DrawInfo *di = s.win->di;
+        if (s.longline) {
+            long &c = s.win->cursor->offset;
+            c = c + page < s.len() - 1 ? c + page : s.len() / 2;
+        } else {
+            long top = markline(Mark{nullptr, s.buf, di->topline}) + s.rows() - 3;
+            if (top + s.rows() > lines)
+                top = lines / 2;
+            di->topline = linestart(s.buf, top);
+            di->bottomline = linestart(s.buf, top + s.rows() - 1);
+            s.win->cursor->offset = di->topline;
+        }
+        drawimage(s.win);
+    }
+    label(state);
+}
+
+// A cursor move over text already on the screen: the quick path.
+void BM_Move(benchmark::State &state) {
+    Scene s(state);
+    const long a = s.win->cursor->offset, b = s.longline ? a + s.cols() : displinenext(s.buf, a);
+    int i = 0;
+    for (auto _ : state) {
+        s.win->cursor->offset = (i ^= 1) ? b : a;
+        drawimage(s.win);
+    }
+    label(state);
+}
+
+void sizes(benchmark::internal::Benchmark *b) {
+    for (int text = 0; text < 3; ++text)
+        for (int window = 0; window < 2; ++window)
+            b->Args({text, window});
+    b->Unit(benchmark::kMicrosecond);
+}
+
+BENCHMARK(BM_Char)->Apply(sizes);
+BENCHMARK(BM_DeleteLine)->Apply(sizes);
+BENCHMARK(BM_Jump)->Apply(sizes);
+BENCHMARK(BM_Page)->Apply(sizes);
+BENCHMARK(BM_Move)->Apply(sizes);
+
+} // namespace
