@@ -197,9 +197,11 @@ long eventclick(GuiWin *gw, int row, int column, int what) {
         statesettle(win, cur->offset);
         if (!win->state->pop)
             bufwilldo(*cur, true);
-        const Mark *m = cutput('<', win, *cur, true, false, false);
+        // the region settles again after what was pasted (cutput answers
+        // its last character)
+        const Mark *m = cutput('<', win, *cur, true, true, false);
         if (m)
-            statesettle(win, m->offset);
+            statesettle(win, vinextchar(cur->buffer, m->offset));
         break;
     }
     case 8:

@@ -108,7 +108,12 @@ CommandResult v_at(Window *, ViCommand &vinf) {
     char *text = cutmemory(name);
     if (!text)
         return CMD_ERROR;
-    mapunget(text, true);
+    // a count runs it that many times, as in other vi editors
+    const std::string_view once(text);
+    std::string keys;
+    for (long n = countof(vinf); n > 0 && keys.size() <= MAPQUEUE_MAX; --n)
+        keys += once;
+    mapunget(keys, true);
     safefree(text);
     return CMD_DONE;
 }
