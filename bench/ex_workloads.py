@@ -14,18 +14,19 @@ Ratios are given to vim's time and to the plain copy of the same bytes
 are compared with vim's.
 
     bench/ex_workloads.py --kovra build-rel/kovra [--sizes 10,50] [--runs 3]
-                          [--only write,join-all]
+                          [--only write,join-all] [--text utf8] [--locale C.UTF-8]
+
+With --text utf8 a third of the letters of the files are multi-byte.
 """
 import argparse
 import os
-import random
 import shutil
 import subprocess
 import sys
 import tempfile
 import time
 
-from benchlib import digest
+from benchlib import VOCABS, digest, makewords, multibyteshare
 
 APPEND_LINES = 100_000
 WORKLOADS = {
@@ -37,23 +38,6 @@ WORKLOADS = {
                    + ".\nw! {out}\nq!\n",
     "g-pattern-d": "g/pattern/d\nw! {out}\nq!\n",
 }
-VOCAB = ["alpha", "word", "beta", "gamma", "words", "sword", "delta", "x"]
-
-
-def makefile(path, megabytes):
-    """Lines of 3 to 14 words, one in four carrying "pattern"."""
-    rnd = random.Random(megabytes)
-    target = megabytes * 1024 * 1024
-    with open(path, "w") as f:
-        n = line = 0
-        while n < target:
-            words = [rnd.choice(VOCAB) for _ in range(rnd.randint(3, 14))]
-            if line % 4 == 0:
-                words.insert(rnd.randint(0, len(words)), "pattern")
-            text = " ".join(words) + "\n"
-            f.write(text)
-            n += len(text)
-            line += 1
 
 
 def editors(kovra, withnvi=True):
@@ -106,6 +90,9 @@ def main():
     ap.add_argument("--runs", type=int, default=3)
     ap.add_argument("--only", help="run only these workloads, comma separated")
     ap.add_argument("--no-nvi", action="store_true", help="leave nvi out (it takes minutes at 50 MB)")
+    ap.add_argument("--text", choices=sorted(VOCABS), default="ascii",
+                    help="the words of the files: ascii, or utf8 (a third of the letters multi-byte)")
+    ap.add_argument("--locale", help="run every editor with LC_ALL set to this (e.g. C.UTF-8)")
     opts = ap.parse_args()
     opts.kovra = os.path.abspath(opts.kovra)
     sizes = [int(s) for s in opts.sizes.split(",")]
@@ -114,12 +101,16 @@ def main():
     home = os.path.join(tmp, "home")
     os.makedirs(os.path.join(home, ".kovra"))
     os.environ.update(HOME=home, KOVRAPATH=os.path.join(home, ".kovra"), TMPDIR=tmp)
+    if opts.locale:
+        os.environ["LC_ALL"] = opts.locale
     try:
         print(f"{'workload':12} {'MB':>3} {'editor':6} {'s':>7} {'MiB':>7} {'/vim':>6} "
               f"{'/copy':>7}  same-as-vim  status")
         for mb in sizes:
             src = os.path.join(tmp, f"words{mb}.txt")
-            makefile(src, mb)
+            makewords(src, mb, opts.text)
+            if opts.text != "ascii":
+                print(f"# {src}: {multibyteshare(src):.0%} of the letters multi-byte")
             work = os.path.join(tmp, "f.txt")
             out = os.path.join(tmp, "out.txt")
 

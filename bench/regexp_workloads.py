@@ -14,9 +14,12 @@ and whether the written file equals vim's.
 
     bench/regexp_workloads.py --kovra build/kovra [--sizes 10,50] [--runs 3]
         [--only s-word-g,...] [--kovra-flags "-b 8192"] [--no-peers] [--timeout 600]
+        [--text utf8] [--locale C.UTF-8]
 
 Each file of short lines holds words, one in four lines carrying "pattern"
-and several carrying "word"; sizes are in megabytes.
+and several carrying "word"; sizes are in megabytes. With --text utf8 a
+third of the letters are multi-byte (kovra then takes the file as "utf-8"
+text, and vim does in a UTF-8 locale: give --locale C.UTF-8).
 """
 import argparse
 import os
@@ -29,41 +32,24 @@ import tempfile
 import threading
 import time
 
-from benchlib import digest
+from benchlib import VOCABS, digest, makewords
 
 SUBST = "%s/word/other/g\nw! {out}\nq!\n"
 GDEL = "g/pattern/d\nw! {out}\nq!\n"
 ANYX = "%s/./x/g\nw! {out}\nq!\n"
 
-VOCAB = ["alpha", "word", "beta", "gamma", "words", "sword", "delta", "x"]
 
-
-def makefile(path, megabytes):
-    rnd = random.Random(megabytes)
-    target = megabytes * 1024 * 1024
-    with open(path, "w") as f:
-        n = 0
-        line_no = 0
-        while n < target:
-            words = [rnd.choice(VOCAB) for _ in range(rnd.randint(3, 14))]
-            if line_no % 4 == 0:
-                words.insert(rnd.randint(0, len(words)), "pattern")
-            line = " ".join(words) + "\n"
-            f.write(line)
-            n += len(line)
-            line_no += 1
-
-
-def makelonglines(path, lines=4, megabytes=5):
+def makelonglines(path, text="ascii", lines=4, megabytes=5):
+    vocab = VOCABS[text]
     rnd = random.Random(7)
-    with open(path, "w") as f:
+    with open(path, "w", encoding="utf-8") as f:
         for _ in range(lines):
             n = 0
             parts = []
             while n < megabytes * 1024 * 1024:
-                w = rnd.choice(VOCAB)
+                w = rnd.choice(vocab)
                 parts.append(w)
-                n += len(w) + 1
+                n += len(w.encode()) + 1
             f.write(" ".join(parts) + "\n")
 
 
@@ -122,6 +108,9 @@ def main():
     ap.add_argument("--kovra-flags", default="", help="more kovra flags, e.g. \"-b 8192\"")
     ap.add_argument("--no-peers", action="store_true", help="run kovra alone")
     ap.add_argument("--timeout", type=float, default=600, help="seconds before a run is stopped")
+    ap.add_argument("--text", choices=sorted(VOCABS), default="ascii",
+                    help="the words of the files: ascii, or utf8 (a third of the letters multi-byte)")
+    ap.add_argument("--locale", help="run every editor with LC_ALL set to this (e.g. C.UTF-8)")
     opts = ap.parse_args()
     sizes = [int(s) for s in opts.sizes.split(",")]
     only = set(opts.only.split(",")) if opts.only else None
@@ -129,15 +118,18 @@ def main():
     env_home = os.path.join(tmp, "home")
     os.makedirs(env_home)
     os.environ.update(HOME=env_home, KOVRAPATH=os.path.join(env_home, ".kovra"), TMPDIR=tmp)
+    if opts.locale:
+        os.environ["LC_ALL"] = opts.locale
+    text = opts.text
 
     # (workload, file label, MB, maker, script)
     plan = []
     for mb in sizes:
-        plan.append(("s-word-g", f"words{mb}", mb, lambda p, mb=mb: makefile(p, mb), SUBST))
-        plan.append(("g-pattern-d", f"words{mb}", mb, lambda p, mb=mb: makefile(p, mb), GDEL))
-    plan.append(("s-any-x-g", f"words{sizes[0]}", sizes[0], lambda p: makefile(p, sizes[0]), ANYX))
-    plan.append(("long-s-g", "long", 20, makelonglines, SUBST))
-    plan.append(("long-any-x-g", "long", 20, makelonglines, ANYX))
+        plan.append(("s-word-g", f"words{mb}", mb, lambda p, mb=mb: makewords(p, mb, text), SUBST))
+        plan.append(("g-pattern-d", f"words{mb}", mb, lambda p, mb=mb: makewords(p, mb, text), GDEL))
+    plan.append(("s-any-x-g", f"words{sizes[0]}", sizes[0], lambda p: makewords(p, sizes[0], text), ANYX))
+    plan.append(("long-s-g", "long", 20, lambda p: makelonglines(p, text), SUBST))
+    plan.append(("long-any-x-g", "long", 20, lambda p: makelonglines(p, text), ANYX))
     if only:
         plan = [p for p in plan if p[0] in only]
     try:

@@ -106,10 +106,16 @@ inline unsigned chrbacklen(const char *p, std::size_t before, Enc enc) {
     return 1;
 }
 
+void chrappendwide(std::string &out, char32_t code);
 // Appends the bytes of a character: its UTF-8 sequence, the byte itself for
 // an invalid byte, the code itself in a Latin-1 buffer (which has no code
 // above 255).
-void chrappend(std::string &out, char32_t code, Enc enc);
+inline void chrappend(std::string &out, char32_t code, Enc enc) {
+    if (enc == Enc::latin1 || code < 0x80)
+        out += static_cast<char>(code);
+    else
+        chrappendwide(out, code);
+}
 
 // What the C library's UTF-8 locale says about one code point from 0x80 on,
 // kept in tables filled a page of 256 code points at a time on first use.
@@ -260,13 +266,11 @@ public:
     // pure ASCII while the user's codeset is UTF-8; else latin1.
     Enc result() const;
     // The text is known not to be UTF-8: more of it changes nothing.
-    bool settled() const { return invalid_; }
+    bool settled() const { return state_ == 6; }
 
 private:
-    bool invalid_ = false;   // a byte that UTF-8 does not allow was seen
-    bool multibyte_ = false; // a multi-byte sequence was seen
-    unsigned need_ = 0;      // continuation bytes still due
-    unsigned char lo_ = 0x80, hi_ = 0xBF; // the range of the next one
+    uint64_t state_ = 0;     // the validator's state (chr.cc): 0 between characters, 6 invalid
+    bool multibyte_ = false; // a byte from 0x80 on was seen
 };
 
 // Sets buf's encoding option from its text.

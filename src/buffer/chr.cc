@@ -61,10 +61,8 @@ const ChrWide *fill(char32_t code) {
 
 } // namespace chrtab
 
-void chrappend(std::string &out, char32_t code, Enc enc) {
-    if (enc == Enc::latin1 || code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (chrisbad(code)) {
+void chrappendwide(std::string &out, char32_t code) {
+    if (chrisbad(code)) {
         out += static_cast<char>(code - CHR_BAD);
     } else if (code < 0x800) {
         out += static_cast<char>(0xC0 | code >> 6);
@@ -139,7 +137,7 @@ long scanoffset(const char *const *cp) {
 } // namespace
 
 Chr chrscanslow(const char *const *cp) {
-    unsigned char b[4];
+    unsigned char b[4] = {};
     const std::size_t got = scanbytes(scanoffset(cp), b, 4);
     return chrdecodewide(reinterpret_cast<const char *>(b), got);
 }
@@ -150,7 +148,7 @@ const char *chrscanprevslow(const char **cp) {
         return scanprev(cp);
     // The (at most four) bytes before the pointer, then the pointer's place.
     const long from = std::max(0L, off - 4);
-    unsigned char b[4];
+    unsigned char b[4] = {};
     const std::size_t got = scanbytes(from, b, static_cast<std::size_t>(off - from));
     unsigned n = got ? chrbacklen(reinterpret_cast<const char *>(b) + got, got, Enc::utf8) : 1;
     const char *p = *cp;
@@ -230,57 +228,88 @@ long chrstart(const Mark &at) {
     return at.offset;
 }
 
+namespace {
+
+// The validator is a DFA whose states are shift amounts: the row of a byte
+// holds, at bit s, the state that follows state s on that byte, so that one
+// step is one table load (which does not wait for the state) and one shift.
+enum : unsigned {
+    G_ACCEPT = 0,  // between characters
+    G_ERROR = 6,   // not UTF-8; no way out
+    G_CONT1 = 12,  // one continuation byte due
+    G_CONT2 = 18,  // two due
+    G_CONT3 = 24,  // three due
+    G_E0 = 30,     // after E0: A0-BF, then one more (no overlong forms)
+    G_ED = 36,     // after ED: 80-9F, then one more (no surrogates)
+    G_F0 = 42,     // after F0: 90-BF, then two more (no overlong forms)
+    G_F4 = 48,     // after F4: 80-8F, then two more (nothing above U+10FFFF)
+};
+
+constexpr std::array<uint64_t, 256> guessrows() {
+    std::array<uint64_t, 256> rows{};
+    for (unsigned b = 0; b < 256; ++b) {
+        const auto to = [&](unsigned from, unsigned next) { rows[b] |= uint64_t{next} << from; };
+        unsigned lead = G_ERROR;
+        if (b < 0x80)
+            lead = G_ACCEPT;
+        else if (b >= 0xC2 && b <= 0xDF)
+            lead = G_CONT1;
+        else if (b == 0xE0)
+            lead = G_E0;
+        else if (b == 0xED)
+            lead = G_ED;
+        else if (b >= 0xE1 && b <= 0xEF)
+            lead = G_CONT2;
+        else if (b == 0xF0)
+            lead = G_F0;
+        else if (b >= 0xF1 && b <= 0xF3)
+            lead = G_CONT3;
+        else if (b == 0xF4)
+            lead = G_F4;
+        const bool cont = b >= 0x80 && b <= 0xBF;
+        to(G_ACCEPT, lead);
+        to(G_ERROR, G_ERROR);
+        to(G_CONT1, cont ? G_ACCEPT : G_ERROR);
+        to(G_CONT2, cont ? G_CONT1 : G_ERROR);
+        to(G_CONT3, cont ? G_CONT2 : G_ERROR);
+        to(G_E0, b >= 0xA0 && b <= 0xBF ? G_CONT1 : G_ERROR);
+        to(G_ED, b >= 0x80 && b <= 0x9F ? G_CONT1 : G_ERROR);
+        to(G_F0, b >= 0x90 && b <= 0xBF ? G_CONT2 : G_ERROR);
+        to(G_F4, b >= 0x80 && b <= 0x8F ? G_CONT2 : G_ERROR);
+    }
+    return rows;
+}
+constexpr std::array<uint64_t, 256> grows = guessrows();
+
+} // namespace
+
 void ChrGuess::feed(const char *p, std::size_t n) {
     const auto *u = reinterpret_cast<const unsigned char *>(p);
-    std::size_t i = 0;
-    while (i < n && !invalid_) {
-        if (need_ == 0) {
-            // ASCII a word at a time.
-            while (i + 8 <= n) {
+    uint64_t state = state_;
+    uint64_t high = 0; // the high bits of every byte seen, or-ed together
+    for (std::size_t i = 0; i < n && (state & 63) != G_ERROR;) {
+        const std::size_t stop = std::min(n, i + 4096);
+        // Pure ASCII a word at a time, between characters.
+        if ((state & 63) == G_ACCEPT) {
+            while (i + 8 <= stop) {
                 uint64_t w;
                 std::memcpy(&w, u + i, 8);
                 if (w & 0x8080808080808080ull)
                     break;
                 i += 8;
             }
-            if (i >= n)
-                break;
-            const unsigned char b = u[i++];
-            if (b < 0x80)
-                continue;
-            lo_ = 0x80;
-            hi_ = 0xBF;
-            if (b >= 0xC2 && b <= 0xDF) {
-                need_ = 1;
-            } else if (b >= 0xE0 && b <= 0xEF) {
-                need_ = 2;
-                if (b == 0xE0)
-                    lo_ = 0xA0;
-                else if (b == 0xED)
-                    hi_ = 0x9F;
-            } else if (b >= 0xF0 && b <= 0xF4) {
-                need_ = 3;
-                if (b == 0xF0)
-                    lo_ = 0x90;
-                else if (b == 0xF4)
-                    hi_ = 0x8F;
-            } else {
-                invalid_ = true;
-            }
-            multibyte_ = true;
-        } else {
-            const unsigned char b = u[i++];
-            if (b < lo_ || b > hi_)
-                invalid_ = true;
-            lo_ = 0x80;
-            hi_ = 0xBF;
-            --need_;
+        }
+        for (; i < stop; ++i) {
+            high |= u[i];
+            state = grows[u[i]] >> (state & 63);
         }
     }
+    state_ = state & 63;
+    multibyte_ = multibyte_ || (high & 0x80);
 }
 
 Enc ChrGuess::result() const {
-    if (invalid_ || need_ > 0)
+    if (state_ != G_ACCEPT) // invalid, or a sequence cut off at the end
         return Enc::latin1;
     return multibyte_ || ttyutf8() ? Enc::utf8 : Enc::latin1;
 }

@@ -165,7 +165,8 @@ int run(Regexp &re, Cur &base, long len, bool bol, Buffer *buf) {
 
 int regexec(Regexp &re, const Mark &start, bool bol) {
     Buffer *buf = start.buffer;
-    const bool programok = regrecompile(re, bufenc(buf));
+    const Enc enc = bufenc(buf);
+    const bool programok = re.utf8 == (enc == Enc::utf8) || regrecompile(re, enc);
     RegScanCursor base(buf, start.offset);
     // A global substitute runs many executions in one line; finding the
     // line's end each time would make a long line cost its length squared.

@@ -22,20 +22,33 @@ std::optional<std::string> regsubbuild(const Regexp &re, std::string_view text,
     const Enc enc = re.utf8 ? Enc::utf8 : Enc::latin1;
     std::string out;
     char mode = 0;    // 'U' or 'L' for the rest, 'u' or 'l' for one character, 0 off
-    // Characters subject to the case mode: whole ones in UTF-8 text.
+    // Characters subject to the case mode, whole ones in UTF-8 text; what
+    // follows the end of a one-character mode goes in as it is.
     const auto put = [&](std::string_view chars) {
-        for (std::size_t i = 0; i < chars.size();) {
-            const Chr c = chrdecode(chars.data() + i, chars.size() - i, enc);
-            if (mode == 0) {
-                out.append(chars.data() + i, c.len);
+        std::size_t i = 0;
+        while (mode != 0 && i < chars.size()) {
+            const bool up = mode == 'U' || mode == 'u';
+            const bool one = mode == 'u' || mode == 'l';
+            std::size_t run = 0; // one-byte characters from i on, converted by the table
+            while (i + run < chars.size() && (!one || run == 0) &&
+                   (enc == Enc::latin1 || static_cast<unsigned char>(chars[i + run]) < 0x80))
+                ++run;
+            if (run > 0) {
+                const auto &table = up ? kvrct_upper : kvrct_lower;
+                const std::size_t at = out.size();
+                out.resize(at + run);
+                for (std::size_t k = 0; k < run; ++k)
+                    out[at + k] = static_cast<char>(table[static_cast<unsigned char>(chars[i + k])]);
+                i += run;
             } else {
-                chrappend(out, mode == 'U' || mode == 'u' ? chrupper(c.code, enc) : chrlower(c.code, enc),
-                          enc);
-                if (mode == 'u' || mode == 'l')
-                    mode = 0;
+                const Chr c = chrdecode(chars.data() + i, chars.size() - i, enc);
+                chrappend(out, up ? chrupper(c.code, enc) : chrlower(c.code, enc), enc);
+                i += c.len;
             }
-            i += c.len;
+            if (one)
+                mode = 0;
         }
+        out.append(chars.substr(i));
     };
     const auto group = [&](int g) {
         const long from = re.substart[g], to = re.subend[g];
@@ -85,7 +98,11 @@ std::optional<std::string> regsubbuild(const Regexp &re, std::string_view text,
         } else if (c == '\r') {
             out += '\n';
         } else {
-            const std::size_t n = charlen(i);
+            // A run of ordinary characters at once.
+            std::size_t n = 1;
+            while (i + n < text.size() && text[i + n] != '\\' && text[i + n] != '\r' &&
+                   !(text[i + n] == '&' && magic))
+                ++n;
             put(text.substr(i, n));
             i += n - 1;
         }
