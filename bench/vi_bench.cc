@@ -7,8 +7,9 @@
 // a bracketed group, and every 100th line the word "needle".
 #include <benchmark/benchmark.h>
 
+#include "benchdir.hh"
+
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "buffer/buffer.hh"
@@ -47,21 +48,6 @@ constinit const GuiDriver silent = {
 
 GuiWin *const gw = reinterpret_cast<GuiWin *>(64);
 
-std::string workdir() {
-    static std::string dir;
-    if (dir.empty()) {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "kvrvibenchXXXXXX").string();
-        if (!mkdtemp(tmpl.data()))
-            std::abort();
-        dir = tmpl;
-        std::atexit([] {
-            sesclose();
-            std::filesystem::remove_all(dir);
-        });
-    }
-    return dir;
-}
-
 std::string text(long mb) {
     static const std::string words = "alpha beta (gamma delta) epsilon zeta eta theta iota kap";
     std::string s;
@@ -87,7 +73,7 @@ Window *window(long mb) {
     if (!started) {
         started = true;
         optglobinit();
-        o_settext(og::session, workdir() + "/bench.ses");
+        o_settext(og::session, benchdir() + "/bench.ses");
         o_num(og::tempsession) = 1;
         bufinit();
         wininit();
