@@ -37,7 +37,8 @@ struct Drawing {
     bool cmd = false;    // the vi command state governs the cursor
     long skip = 0;       // the first visible column while wrap is off
     int limit = 0;       // the cursor must end above this row
-    long cell0 = 0;      // cell of the current line's column 0 (wrap off: its row's start)
+    long cell0 = 0;      // cell of the current screen line's column 0 (wrap off: its row's start)
+    long linecell0 = 0;  // the cell where the current buffer line began
     long col = 0;        // column in the current line, line number included
     long scrolls = 0;    // rows the image scrolled up while drawing
     int lines = 0;       // newline entries in use
@@ -99,6 +100,7 @@ void scrollimage(long n) {
         di->cursrow -= static_cast<int>(n);
     d.scrolls += n;
     d.cell0 -= n * d.cols;
+    d.linecell0 -= n * d.cols;
 }
 
 // One cell of the current line at column d.col; false when nothing more of
@@ -198,11 +200,14 @@ bool newlinecell(char font, long offset) {
         if (offset == d.cursor && (d.cmd || !d.found()))
             di->cursrow = static_cast<int>(cell / d.cols);
         d.col += pad;
-        return true;
+    } else {
+        for (long i = 0; i < pad; ++i)
+            if (!fillcell(' ', font, offset))
+                return false;
     }
-    for (long i = 0; i < pad; ++i)
-        if (!fillcell(' ', font, offset))
-            return false;
+    // the column restarts at 0 on the next row
+    d.cell0 += d.wrap ? d.col : d.cols;
+    d.col = 0;
     return true;
 }
 
@@ -222,12 +227,12 @@ bool putcell(unsigned char c, char font, long offset) {
         default: break;
         }
     }
-    if (c == '\n')
-        return newlinecell(font, offset);
     if (!numberhere())
         return false;
     if (highlighted(offset, static_cast<char>(c)))
         font = static_cast<char>(kvrtoupper(static_cast<unsigned char>(font)));
+    if (c == '\n')
+        return newlinecell(font, offset);
     return fillcell(static_cast<char>(c), font, offset);
 }
 
@@ -384,19 +389,23 @@ long drawline(long start) {
         d.lineno = line;
     }
     openline(start);
+    d.linecell0 = d.cell0;
     const long from = skipahead(start);
     if (from > start && d.wrap)
         d.numberdone = true; // the line's first row is out of sight
     const Mark after = win->md->image(win, Mark{nullptr, d.buf, from}, win->mi, drawchar);
     if (!d.widthset)
         di->newline[static_cast<std::size_t>(d.lines - 1)].width = d.col;
-    // cell0 followed the scrolls made while the line was drawn
-    const long rows = d.wrap ? std::max((d.col + d.cols - 1) / d.cols, 1L) : 1;
-    recordrows(d.cell0, d.cell0 + rows * d.cols, start);
+    // A line ends with its newline at the start of the next row; one whose
+    // walk stopped early ends with the row it stopped in. The cells followed
+    // the scrolls made while the line was drawn.
+    if (d.col > 0)
+        d.cell0 += d.wrap ? (d.col + d.cols - 1) / d.cols * d.cols : d.cols;
+    d.col = 0;
+    recordrows(d.linecell0, d.cell0, start);
     if (!d.found() && d.cursor < after.offset)
         di->cursrow = static_cast<int>(
-            std::clamp(d.cell0 / d.cols + rows - 1, 0L, static_cast<long>(d.text - 1)));
-    d.cell0 += rows * d.cols;
+            std::clamp(d.cell0 / d.cols - 1, 0L, static_cast<long>(d.text - 1)));
     if (d.lineno > 0)
         ++d.lineno;
     return after.offset;

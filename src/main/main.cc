@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "buffer/buffer.hh"
+#include "display/display.hh"
 #include "buildinfo.hh"
 #include "draw/draw.hh"
 #include "ex/ex.hh"
@@ -358,8 +359,10 @@ void init(int argc, char **argv) {
     errors->options[ob::undolevels].value = 0;
 
     if (Buffer *ini = supportfile("kovra.ini", "Kovra initialization")) {
+        dispinit(true); // the display modes' own options are settable there
         runscript(ini);
         optsetdflt();
+        dispinit(false);
     }
 
     loadtranslations();
