@@ -7,8 +7,8 @@
 // line), the window (0: 80x24, 1: 250x80).
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
+#include "benchdir.hh"
+
 #include <memory>
 #include <string>
 
@@ -22,25 +22,10 @@
 
 namespace {
 
-std::string workdir() {
-    static std::string dir;
-    if (dir.empty()) {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "kvrdrawXXXXXX").string();
-        if (!mkdtemp(tmpl.data()))
-            std::abort();
-        dir = tmpl;
-        std::atexit([] {
-            sesclose();
-            std::filesystem::remove_all(dir);
-        });
-    }
-    return dir;
-}
-
 void start() {
     static const bool started = [] {
         optglobinit();
-        o_settext(og::session, workdir() + "/bench.ses");
+        o_settext(og::session, benchdir() + "/bench.ses");
         o_num(og::tempsession) = 1;
         o_num(og::sync) = 0;
         wininit();
