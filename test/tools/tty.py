@@ -28,6 +28,8 @@ shell command lines.
                            they follow the keypad mode the program set
     screen                 followed by exactly ROWS lines: wait until the screen
                            shows them (see below)
+    shows TEXT             wait until some row of the screen is TEXT (trailing
+                           blanks aside)
     resize COLSxROWS       change the terminal size (the program gets SIGWINCH)
     signal NAME            send a signal (TERM, HUP, INT, STOP, CONT, KILL, ...)
     hangup                 close the terminal (the program gets a hang-up)
@@ -40,6 +42,7 @@ shell command lines.
     has-bytes TEXT         the output since "mark" contains TEXT (Python escapes,
                            e.g. \\x1b[7m)
     wait-bytes TEXT        wait until the output since "mark" contains TEXT
+    lacks-bytes TEXT       the output since "mark" does not contain TEXT
     exit STATUS            wait for the program to end with STATUS
     expect-file NAME <<WORD    the file holds exactly these lines
     no-file NAME           the file does not exist (a glob: "ses/*.SES")
@@ -537,6 +540,13 @@ def directives(args, run, lines, casedir):
                 rows.append(lines[i])
                 i += 1
             run.screen(rows, lineno)
+        elif word == "shows":
+            def shown():
+                cells, _ = run.term.cells()
+                return any("".join(ch for ch, _f in row).rstrip() == rest for row in cells)
+            if not run.until(shown, "row"):
+                cells, cursor = run.term.cells()
+                run.fail("line %d: no row shows %r" % (lineno, rest), formatscreen(cells, cursor))
         elif word == "signal":
             os.kill(run.pid, getattr(signal, "SIG" + rest))
         elif word == "hangup":
@@ -558,6 +568,10 @@ def directives(args, run, lines, casedir):
                 run.until(lambda: want in run.output[run.markat:], "bytes")
             if want not in run.output[run.markat:]:
                 run.fail("line %d: the output lacks %r" % (lineno, want))
+        elif word == "lacks-bytes":
+            unwanted = rest.encode("latin-1").decode("unicode_escape").encode("latin-1")
+            if unwanted in run.output[run.markat:]:
+                run.fail("line %d: the output holds %r" % (lineno, unwanted))
         elif word == "file-exists":
             if not glob.glob(os.path.join(casedir, rest)):
                 run.fail("line %d: no file %s" % (lineno, rest))

@@ -6,6 +6,7 @@
 #include "gui/gui.hh"
 #include "message/message.hh"
 #include "options/options.hh"
+#include "os/os.hh"
 #include "vi/vi.hh"
 #include "window/window.hh"
 
@@ -15,9 +16,12 @@ namespace {
 // quit interface then reports nothing of its own.
 bool anycmd = false;
 
-// The open interface needs the terminal layer, which is not built yet.
-int opentest() { return 0; }
-int scripttest() { return 1; }
+// The terminal's erase key, which arrives alone as a backspace.
+char ttyerasekey = '\b';
+// How long the map layer asked the next read to wait.
+MapWait lastwait = MAPWAIT_NONE;
+
+int linetest() { return 1; }
 
 int scriptinit(int argc, char **argv) {
     for (int i = 1; i < argc; ++i)
@@ -27,14 +31,15 @@ int scriptinit(int argc, char **argv) {
         }
     return argc;
 }
-// The open interface edits through the terminal layer, which is not built
-// yet: chosen with -G it says so and start-up ends, as termcap and vio do.
-int lineinit(int, char **) {
-    msg(LEVEL_ERROR, "[s]the $1 interface is not available in this build", "open");
-    return 0;
+
+// Standard input need not be a terminal: keys then come as they are from a
+// file or pipe, and its end is a hang-up.
+int openinit(int argc, char **argv) {
+    ttyinit();
+    ttyraw(&ttyerasekey);
+    return scriptinit(argc, argv);
 }
-void lineloop() {}
-void lineterm() {}
+
 void scriptterm() {}
 
 // The handle of the one window; these interfaces never have two.
@@ -61,13 +66,19 @@ void destroygw(GuiWin *gw, bool) {
     current = nullptr;
 }
 
+// Script output is the text as it is, for files and pipes.
 void textline(GuiWin *, std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
-void beep(GuiWin *) {
-    std::fputc(7, stdout);
+// On the terminal nothing in a text may act as a terminal command.
+void opentextline(GuiWin *, std::string_view text) {
+    std::string out;
+    ttylinecells(out, text);
+    ttywrite(out);
 }
+
+void beep(GuiWin *) { ttywrite("\a"); }
 // Scripts run silently: a bell would land in redirected output.
 void scriptbeep(GuiWin *) {}
 
@@ -114,6 +125,44 @@ void scriptloop() {
         gui->destroygw(current, true);
 }
 
+void openloop() {
+    char keys[10];
+    while (current) {
+        (void)eventdraw(current);
+        const int n = ttyread(keys, sizeof keys, lastwait != MAPWAIT_NONE ? 2 : 0);
+        if (const char *why = sigendpending())
+            msg(LEVEL_FATAL, "[s]$1: session file kept", why);
+        if (n < 0)
+            continue;
+        // An empty read is the expired wait: the map layer then takes the
+        // keys it held back (a lone Escape).
+        if (n == 1 && keys[0] == ttyerasekey)
+            keys[0] = '\b';
+        lastwait = eventkeys(current, std::string_view(keys, static_cast<std::size_t>(n)));
+    }
+}
+
+void openterm() {
+    if (gui != &guiopen && chosengui != &guiopen)
+        return;
+    ttynormal();
+    ttywrite("\n");
+}
+
+bool oprgopen(std::string_view command, bool willwrite, bool willread) {
+    ttynormal();
+    if (prgopen(command, willwrite, willread))
+        return true;
+    ttyraw(&ttyerasekey);
+    return false;
+}
+
+int oprgclose() {
+    const int status = prgclose();
+    ttyraw(&ttyerasekey);
+    return status;
+}
+
 void quitloop() {
     if (!anycmd)
         msg(LEVEL_INFO, "session=(session)");
@@ -128,8 +177,9 @@ constinit const GuiDriver guiopen = {
     .exmodeonly = false, .scrollsblank = true, .trimclear = false,
     .scrollslastrow = true, .shiftmanyrows = false, .movecost = 3,
     .winoptcount = 0, .winoptdescs = nullptr,
-    .test = opentest, .init = lineinit, .loop = lineloop, .term = lineterm,
-    .creategw = creategw, .destroygw = destroygw, .textline = textline, .beep = beep,
+    .test = linetest, .init = openinit, .loop = openloop, .term = openterm,
+    .creategw = creategw, .destroygw = destroygw, .textline = opentextline, .beep = beep,
+    .prgopen = oprgopen, .prgclose = oprgclose,
 };
 constinit const GuiDriver guiscript = {
     .name = "script",
@@ -137,7 +187,7 @@ constinit const GuiDriver guiscript = {
     .exmodeonly = true, .scrollsblank = true, .trimclear = false,
     .scrollslastrow = true, .shiftmanyrows = false, .movecost = 0,
     .winoptcount = 0, .winoptdescs = nullptr,
-    .test = scripttest, .init = scriptinit, .loop = scriptloop, .term = scriptterm,
+    .test = linetest, .init = scriptinit, .loop = scriptloop, .term = scriptterm,
     .creategw = creategw, .destroygw = destroygw, .textline = textline, .beep = scriptbeep,
     .msg = scriptmsg,
 };
@@ -147,7 +197,7 @@ constinit const GuiDriver guiquit = {
     .exmodeonly = true, .scrollsblank = true, .trimclear = false,
     .scrollslastrow = true, .shiftmanyrows = false, .movecost = 3,
     .winoptcount = 0, .winoptdescs = nullptr,
-    .test = scripttest, .init = scriptinit, .loop = quitloop, .term = scriptterm,
+    .test = linetest, .init = scriptinit, .loop = quitloop, .term = scriptterm,
     .creategw = creategw, .destroygw = destroygw, .textline = textline, .beep = scriptbeep,
     .msg = scriptmsg,
 };

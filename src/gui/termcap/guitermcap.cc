@@ -7,6 +7,7 @@
 #include "gui/termcap/termcap_int.hh"
 #include "message/message.hh"
 #include "os/os.hh"
+#include "vi/vi.hh"
 
 namespace tcap {
 
@@ -51,6 +52,10 @@ void readcaps() {
     c.CM = getstr("cm");
     c.DO = getstr("do");
     c.DOmany = getstr("DO");
+    c.UPmany = getstr("UP");
+    c.ND = getstr("nd");
+    c.RImany = getstr("RI");
+    c.LEmany = getstr("LE");
     c.TI = getstr("ti");
     c.TE = getstr("te");
     pair(c.SC, c.RC, "sc", "rc");
@@ -155,7 +160,9 @@ std::array<Key, 53> makekeys() {
         {"<PgUp>", {"PU", "kP", "k2"}, "\x02", KEYMAPFLAGS, {}},
         {"<PgDn>", {"PD", "kN", "k5"}, "\x06", KEYMAPFLAGS, {}},
         {"<Home>", {"HM", "kh", "K1"}, "^", KEYMAPFLAGS, {}},
-        {"<End>", {"EN", "kH", "K5", "@7"}, "$", KEYMAPFLAGS, {}},
+        // "@7" (the End key) before the keypad's lower corners, which
+        // terminfo entries define as keys of their own.
+        {"<End>", {"EN", "@7", "kH", "K5"}, "$", KEYMAPFLAGS, {}},
         {"<Insert>", {"kI"}, "i", KEYMAPFLAGS, {}},
         {"<Delete>", {"kD"}, "x", KEYMAPFLAGS, {}},
         {"<Compose>", {"k+"}, "\x0b", 0x1, {}},
@@ -205,18 +212,8 @@ void readkeys() {
     }
 }
 
-int termcaptest() { return 0; }
-
-// The termcap interface edits through the event layer's loop, which is not
-// built yet: chosen with -G, it says so and start-up ends.
-int termcapinit(int, char **) {
-    msg(LEVEL_ERROR, "[s]the $1 interface is not available in this build", "termcap");
-    return 0;
-}
-void termcaploop() {}
-void termcapterm() {}
-bool termcapcreategw(std::string_view, std::string_view) { return false; }
-void termcapdestroygw(GuiWin *, bool) {}
+// Never on a file or pipe: escape codes would land in it.
+int test() { return ttyisterminal() ? 1 : 0; }
 
 } // namespace
 
@@ -259,6 +256,35 @@ void readentry(const char *type) {
     readkeys();
 }
 
+bool ttygetsize() {
+    int rows = 0, columns = 0;
+    if (!ttysize(&rows, &columns) || rows <= 1 || columns <= 29) {
+        const char *lines = std::getenv("LINES");
+        const char *cols = std::getenv("COLUMNS");
+        rows = lines ? std::atoi(lines) : 0;
+        columns = cols ? std::atoi(cols) : 0;
+        if (rows <= 0)
+            rows = tgetnum("li");
+        if (rows <= 0)
+            rows = 24;
+        if (columns <= 0)
+            columns = tgetnum("co");
+        if (columns <= 0)
+            columns = 80;
+    }
+    if (rows <= 1 || columns <= 29)
+        return false;
+    ttygoptvals[TO_ROWS].value = rows;
+    ttygoptvals[TO_COLUMNS].value = columns;
+    return true;
+}
+
+void keymaps() {
+    for (const Key &k : keys)
+        if (k.map && !k.sequence.empty())
+            mapinsert(k.sequence, k.map, k.label, k.flags);
+}
+
 Fonts attrfonts() {
     Fonts f = defcolors;
     f[FONT_B] = {caps.MD, caps.ME};
@@ -281,10 +307,26 @@ constinit const GuiDriver guitermcap = {
     .movecost = 3,
     .winoptcount = 0,
     .winoptdescs = nullptr,
-    .test = tcap::termcaptest,
-    .init = tcap::termcapinit,
-    .loop = tcap::termcaploop,
-    .term = tcap::termcapterm,
-    .creategw = tcap::termcapcreategw,
-    .destroygw = tcap::termcapdestroygw,
+    .test = tcap::test,
+    .init = tcap::init,
+    .loop = tcap::loop,
+    .poll = ttypoll,
+    .term = tcap::term,
+    .creategw = tcap::creategw,
+    .destroygw = tcap::destroygw,
+    .focusgw = tcap::focusgw,
+    .reset = tcap::reset,
+    .flush = tcap::flush,
+    .moveto = tcap::moveto,
+    .draw = tcap::draw,
+    .shift = tcap::shift,
+    .scroll = tcap::scroll,
+    .clrtoeol = tcap::clrtoeol,
+    .beep = tcap::beep,
+    .keylabel = tcap::keylabel,
+    .color = tcap::color,
+    .tabcmd = tcap::tabcmd,
+    .prgopen = tcap::prgopen,
+    .prgclose = tcap::prgclose,
+    .suspend = tcap::suspend,
 };

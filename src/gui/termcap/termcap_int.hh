@@ -15,6 +15,7 @@ namespace tcap {
 // capability the entry lacks.
 struct Caps {
     std::string UP, BC, VB, CM, DO, DOmany, TI, TE, SC, RC, KS, KE;
+    std::string UPmany, ND, RImany, LEmany; // cursor up n, right one and n, left n
     std::string SO, SE, US, UE, ME, MD, MH;
     std::string ICmany, IC, DCmany, DC, ALmany, AL, DLmany, DL, CE, SRev;
     std::string CQ, CX, CV, CI, CR; // cursor shapes: normal, ex line, vi command, insert, replace
@@ -84,7 +85,10 @@ void sendtext(std::string_view text);
 void endcurrentfont();
 void normalstart(TermWindow *tw);
 void movecurs(TermWindow *tw);
-void ttygetsize();
+// The screen's size into ttyrows and ttycolumns, from the system, else the
+// environment, else the entry; false (nothing stored) when it is below 2 rows
+// or 30 columns.
+bool ttygetsize();
 // Full screen again after a program: raw mode, the entry's start strings, a
 // forgotten screen.
 void takeback();

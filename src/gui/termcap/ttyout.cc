@@ -1,6 +1,7 @@
 // Output of the termcap interface: the buffer, fonts, cursor motion, text
 // cells, line drawing, shifting, scrolling and clearing.
 #include <termcap.h>
+#include <vector>
 
 #include "gui/termcap/termcap_int.hh"
 #include "options/options.hh"
@@ -145,6 +146,68 @@ void normalstart(TermWindow *tw) {
     send(n);
 }
 
+namespace {
+
+// A relative cursor motion as the strings to send, and what they cost.
+struct Motion {
+    std::vector<std::string> parts;
+    std::size_t cost = 0;
+    void add(const std::string &s, int times = 1) {
+        for (int i = 0; i < times; ++i) {
+            parts.push_back(s);
+            cost += s.size();
+        }
+    }
+};
+
+std::string param(const std::string &cap, int n) {
+    return cap.empty() ? std::string() : std::string(tgoto(cap.c_str(), 0, n));
+}
+
+// The cheaper of one parameterised string and a single step repeated;
+// false when the terminal has neither.
+bool steps(Motion &m, const std::string &many, const std::string &one, int n) {
+    if (n == 0)
+        return true;
+    const std::string p = param(many, n);
+    if (!p.empty() && (one.empty() || p.size() <= one.size() * static_cast<std::size_t>(n))) {
+        m.add(p);
+        return true;
+    }
+    if (one.empty())
+        return false;
+    m.add(one, n);
+    return true;
+}
+
+// The cheapest relative way from the known position to (x, y), or an empty
+// result with the largest cost when there is none.
+Motion relative(int x, int y) {
+    Motion best;
+    best.cost = static_cast<std::size_t>(-1);
+    Motion vertical;
+    const bool vok = y >= physy ? steps(vertical, caps.DOmany, caps.DO, y - physy)
+                                : steps(vertical, caps.UPmany, caps.UP, physy - y);
+    if (!vok)
+        return best;
+    // Sideways: straight from here, or from the row's start.
+    for (const bool fromstart : {false, true}) {
+        if (fromstart && physx == 0)
+            break;
+        Motion m = vertical;
+        if (fromstart)
+            m.add("\r");
+        const int from = fromstart ? 0 : physx;
+        const bool ok = x >= from ? steps(m, caps.RImany, caps.ND, x - from)
+                                  : steps(m, caps.LEmany, caps.BC, from - x);
+        if (ok && m.cost < best.cost)
+            best = std::move(m);
+    }
+    return best;
+}
+
+} // namespace
+
 void movecurs(TermWindow *tw) {
     int y = tw->top + tw->row;
     const int x = tw->column;
@@ -155,26 +218,21 @@ void movecurs(TermWindow *tw) {
         return;
     if (physy == y && physx == x)
         return;
-    const int down = y - physy;
     // A known position only: before the first output and after a reset the
-    // terminal's cursor may be anywhere.
-    const bool known = physy >= 0 && physy < ttyrows() && physx >= 0;
-    if (known && down >= 0 && (guitermcap.movecost > down || caps.DOmany.size()) &&
-        (x == 0 || x == physx)) {
-        if (down > 1 && !caps.DOmany.empty())
-            sendgoto(caps.DOmany, 0, down);
-        else
-            for (int i = 0; i < down; ++i)
-                send(caps.DO);
-        if (x != physx)
-            ttych('\r');
-    } else if (known && down == 0 && x < physx && physx - x < guitermcap.movecost) {
-        for (int i = x; i < physx; ++i)
-            send(caps.BC);
+    // terminal's cursor may be anywhere; past the last column (a terminal
+    // that wraps late) only absolute moves are sure.
+    const bool known = physy >= 0 && physy < ttyrows() && physx >= 0 && physx < ttycolumns();
+    const std::string absolute = tgoto(caps.CM.c_str(), x, y);
+    Motion m;
+    if (known)
+        m = relative(x, y);
+    if (known && m.cost < absolute.size()) {
+        for (const std::string &part : m.parts)
+            send(part);
     } else {
         endcurrentfont();
         normalstart(tw);
-        sendgoto(caps.CM, x, y);
+        send(absolute);
     }
     physx = x;
     physy = y;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "unit/common/capture.hh"
 #include "gui/termcap/termcap_int.hh"
@@ -90,6 +92,8 @@ TEST_F(Tcap, XtermEntryGivesMotionShapesAndKeys) {
     EXPECT_STREQ(label, "<PgUp>");
     ASSERT_GT(keylabel("#1", &label, &raw), 0);
     EXPECT_STREQ(raw, "\x1bOP");
+    ASSERT_GT(keylabel("<End>", &label, &raw), 0);
+    EXPECT_STREQ(raw, "\x1bOF") << "the End key, not the keypad's lower right";
     EXPECT_EQ(keylabel("<Nosuch>", &label, &raw), 0);
 }
 
@@ -115,14 +119,18 @@ TEST_F(Tcap, TextLandsInItsCellsAndFonts) {
 TEST_F(Tcap, CheapMotionsOverAbsoluteOnes) {
     out([&] { at(top, 0, 0, 'n', "ab"); });
     EXPECT_EQ(out([&] { at(top, 0, 1, 'n', "c"); }), "\n\rc");
-    EXPECT_EQ(out([&] { at(top, 0, 1, 'n', "d"); }), "\rd");
-    EXPECT_EQ(out([&] { at(top, 4, 1, 'n', "fg"); }), "\x1b[2;5Hfg");
+    EXPECT_EQ(out([&] { at(top, 0, 1, 'n', "d"); }), "\bd");
+    EXPECT_EQ(out([&] { at(top, 4, 1, 'n', "fg"); }), "\x1b[3Cfg");
     EXPECT_EQ(out([&] { at(top, 4, 1, 'n', "h"); }), "\b\bh");
-    EXPECT_EQ(out([&] { at(top, 5, 3, 'n', "i"); }), "\x1b[2Bi");
-    EXPECT_EQ(out([&] { at(top, 1, 5, 'n', "j"); }), "\x1b[6;2Hj");
+    EXPECT_EQ(out([&] { at(top, 5, 3, 'n', "i"); }), "\n\ni");
+    EXPECT_EQ(out([&] { at(top, 1, 5, 'n', "j"); }), "\x1b[6;2Hj") << "a tie goes to the absolute move";
+    EXPECT_EQ(out([&] { at(top, 2, 4, 'n', "k"); }), "\x1b[Ak");
+    EXPECT_EQ(out([&] { at(top, 70, 20, 'n', "l"); }), "\x1b[21;71Hl");
     EXPECT_EQ(screen->row(1).substr(0, 7), "d   hg ");
     EXPECT_EQ(screen->row(3).substr(0, 7), "     i ");
+    EXPECT_EQ(screen->row(4).substr(0, 4), "  k ");
     EXPECT_EQ(screen->row(5).substr(0, 3), " j ");
+    EXPECT_EQ(screen->row(20).substr(70, 2), "l ");
 }
 
 TEST_F(Tcap, FontStringsAreSentOnlyWhenTheFontChanges) {
@@ -324,6 +332,45 @@ TEST_F(Tcap, ColorStringsFollowTheTable) {
     EXPECT_EQ(x.fg.indexed.idx, 7);
     EXPECT_EQ(y.fg.indexed.idx, 3);
     EXPECT_TRUE(y.attrs.bold);
+}
+
+} // namespace
+
+namespace {
+
+using namespace tcap;
+
+// Without a terminal to ask, the size comes from LINES and COLUMNS, else
+// from the entry; a size too small to edit in is not taken.
+TEST(TcapSize, FallsBackToTheEnvironmentThenTheEntry) {
+    testtc::Recorder away; // standard output is no terminal here
+    const int saved0 = dup(0);
+    const int null = open("/dev/null", O_RDONLY);
+    dup2(null, 0);
+    close(null);
+    readentry("xterm");
+    setenv("LINES", "33", 1);
+    setenv("COLUMNS", "101", 1);
+    const bool took1 = ttygetsize();
+    const int rows1 = ttyrows(), cols1 = ttycolumns();
+    unsetenv("LINES");
+    unsetenv("COLUMNS");
+    const bool took2 = ttygetsize();
+    const int rows2 = ttyrows(), cols2 = ttycolumns();
+    setenv("COLUMNS", "29", 1);
+    const bool took3 = ttygetsize();
+    const int rows3 = ttyrows(), cols3 = ttycolumns();
+    unsetenv("COLUMNS");
+    dup2(saved0, 0);
+    close(saved0);
+    EXPECT_TRUE(took1 && took2);
+    EXPECT_FALSE(took3);
+    EXPECT_EQ(rows1, 33);
+    EXPECT_EQ(cols1, 101);
+    EXPECT_EQ(rows2, 24) << "xterm's li";
+    EXPECT_EQ(cols2, 80) << "xterm's co";
+    EXPECT_EQ(rows3, 24) << "29 columns are not taken";
+    EXPECT_EQ(cols3, 80);
 }
 
 } // namespace

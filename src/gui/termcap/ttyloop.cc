@@ -1,0 +1,178 @@
+// The termcap interface's life: taking the terminal, the event loop, giving
+// the terminal up around programs and suspension, and handing it back.
+#include <cstdlib>
+#include <termcap.h>
+
+#include "gui/termcap/termcap_int.hh"
+#include "message/message.hh"
+#include "os/os.hh"
+#include "vi/vi.hh"
+#include "window/window.hh"
+
+namespace tcap {
+
+namespace {
+
+// Keys waiting for the next eventkeys, and how long the map layer asked
+// the next read to wait.
+MapWait lastwait = MAPWAIT_NONE;
+
+void exposeevery() {
+    for (TermWindow *w = twins; w; w = w->next)
+        eventexpose(gwof(w), 0, 0, w->height - 1, ttycolumns() - 1);
+}
+
+const std::string &shapestring(int shape) {
+    switch (shape) {
+    case CURSOR_INSERT: return caps.CI;
+    case CURSOR_REPLACE: return caps.CR;
+    case CURSOR_COMMAND: return caps.CV;
+    case CURSOR_QUOTE: return caps.CX;
+    default: return caps.CQ;
+    }
+}
+
+void setshape(int shape) {
+    const std::string &s = shapestring(shape);
+    if (!s.empty() && s != prevesc) {
+        send(s);
+        prevesc = s;
+    }
+}
+
+// The program was continued after a stop from outside, or the terminal's
+// size may have changed.
+void afterinterruption() {
+    if (ttycontinued()) {
+        takeback();
+        exposeevery();
+    }
+    // The terminal may have cut or moved what it showed, whatever the new
+    // size: every window is laid out and painted again.
+    if (ttyresized() && ttygetsize() && current) {
+        reset();
+        chgsize(current, nwindows == 1 ? ttyrows() : current->height, true);
+    }
+}
+
+void afterprogram() {
+    if (afterprg == 2) {
+        afterprg = 1;
+        ttyraw(&ttyerasekey);
+        reset();
+    } else if (afterprg == 1 && windefault && windefault->state &&
+               !(windefault->state->flags & ST_OPEN)) {
+        afterprg = 0;
+        ttych('\r');
+        send(caps.CE, ttycolumns());
+        send(caps.TI);
+        send(caps.KS);
+        reset();
+        exposeevery();
+    }
+}
+
+} // namespace
+
+void takeback() {
+    ttyraw(&ttyerasekey);
+    ospeed = static_cast<short>(ttyspeed());
+    ttych('\r');
+    send(caps.CE, ttycolumns());
+    send(caps.TI);
+    send(caps.KS);
+    reset();
+}
+
+void ttysuspend() {
+    endcurrentfont();
+    if (prevesc != caps.CQ)
+        send(caps.CQ);
+    prevesc = caps.CQ;
+    send(caps.TE);
+    send(caps.KE);
+    send(caps.RC);
+    sendgoto(caps.CM, 0, ttyrows() - 1);
+    ttych('\n');
+    ttyflush();
+    ttynormal();
+}
+
+int init(int argc, char **) {
+    starttcap();
+    ttyinit();
+    send(caps.SC);
+    ttyerasekey = '\b';
+    takeback();
+    (void)ttygetsize();
+    physx = physy = -100;
+    keymaps();
+    return argc;
+}
+
+void loop() {
+    char keys[20];
+    while (twins) {
+        afterinterruption();
+        for (TermWindow *w = twins; w; w = w->next)
+            if (w != current)
+                w->shape = eventdraw(gwof(w));
+        if (!current)
+            break;
+        current->shape = eventdraw(gwof(current));
+        if (!current)
+            break;
+        movecurs(current);
+        setshape(current->shape);
+        const int timeout = lastwait == MAPWAIT_USER  ? static_cast<int>(o_num(og::usertime))
+                            : lastwait == MAPWAIT_KEY ? static_cast<int>(o_num(og::keytime))
+                                                      : 0;
+        ttyflush();
+        const int n = ttyread(keys, sizeof keys, timeout);
+        if (const char *why = sigendpending())
+            msg(LEVEL_FATAL, "[s]$1: session file kept", why);
+        if (n < 0)
+            continue;
+        if (n == 1 && keys[0] == ttyerasekey)
+            keys[0] = '\b';
+        lastwait = eventkeys(gwof(current), std::string_view(keys, static_cast<std::size_t>(n)));
+        afterprogram();
+    }
+}
+
+void term() { ttysuspend(); }
+
+bool prgopen(std::string_view command, bool willwrite, bool willread) {
+    isread = willread;
+    if (!willread)
+        ttysuspend();
+    if (::prgopen(command, willwrite, willread))
+        return true;
+    if (!willread)
+        takeback();
+    return false;
+}
+
+int prgclose() {
+    const int status = ::prgclose();
+    if (!isread) {
+        ttyraw(&ttyerasekey);
+        reset();
+        afterprg = 2;
+        afterscrl = 0;
+    }
+    return status;
+}
+
+int suspend(bool shell) {
+    if (shell || !ttyjobcontrol())
+        return 1;
+    eventsuspend();
+    ttysuspend();
+    ttystop();
+    takeback();
+    exposeevery();
+    return 0;
+}
+
+} // namespace tcap
