@@ -2,6 +2,7 @@
 // termcap and line-mode interfaces, on standard input and output.
 //
 //   ttyisterminal   standard input and output are both terminals
+//   ttyisterminalin standard input is a terminal
 //   ttyinit         remember the terminal's settings
 //   ttyraw          raw mode for the editor; the erase key through the argument
 //   ttynormal       the remembered settings again
@@ -26,6 +27,7 @@
 #include <string_view>
 
 [[nodiscard]] bool ttyisterminal();
+[[nodiscard]] bool ttyisterminalin();
 void ttyinit();
 void ttyraw(char *erasekey);
 void ttynormal();

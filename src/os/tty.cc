@@ -53,6 +53,7 @@ void setattr(const termios &t, int when) {
 } // namespace
 
 bool ttyisterminal() { return isatty(0) && isatty(1); }
+bool ttyisterminalin() { return isatty(0) != 0; }
 
 void ttyinit() {
     havesaved = tcgetattr(0, &saved) == 0;

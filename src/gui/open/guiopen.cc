@@ -22,6 +22,9 @@ char ttyerasekey = '\b';
 MapWait lastwait = MAPWAIT_NONE;
 
 int linetest() { return 1; }
+// Keys typed at a terminal: with standard input from a file or pipe the
+// script interface is the one chosen, though -G open still reads keys there.
+int opentest() { return ttyisterminalin() ? 1 : 0; }
 
 int scriptinit(int argc, char **argv) {
     for (int i = 1; i < argc; ++i)
@@ -177,7 +180,7 @@ constinit const GuiDriver guiopen = {
     .exmodeonly = false, .scrollsblank = true, .trimclear = false,
     .scrollslastrow = true, .shiftmanyrows = false, .movecost = 3,
     .winoptcount = 0, .winoptdescs = nullptr,
-    .test = linetest, .init = openinit, .loop = openloop, .term = openterm,
+    .test = opentest, .init = openinit, .loop = openloop, .term = openterm,
     .creategw = creategw, .destroygw = destroygw, .textline = opentextline, .beep = beep,
     .prgopen = oprgopen, .prgclose = oprgclose,
 };
