@@ -7,6 +7,8 @@
 //   ttyraw          raw mode for the editor; the erase key through the argument
 //   ttynormal       the remembered settings again
 //   ttyread         read keys, waiting at most a time-out
+//   ttykeys         ttyread for an interface's loop: ends the editor after a
+//                   hang-up or ending signal, a lone erase key as a backspace
 //   ttywrite        write to the terminal
 //   ttytermtype     the terminal type: TERM, else "linux"
 //   ttysize         the terminal's size, from the system
@@ -36,6 +38,9 @@ void ttynormal();
 // signal cut the wait short (a resize, a continue, an ending signal). A
 // terminal that has gone (hang-up) records the emergency end and gives -1.
 int ttyread(char *buf, int size, int timeout);
+// ttyread, then the emergency end (the session kept) when a hang-up or an
+// ending signal came; a lone erase key arrives as a backspace.
+int ttykeys(char *buf, int size, int timeout, char erasekey);
 void ttywrite(std::string_view text);
 [[nodiscard]] const char *ttytermtype();
 [[nodiscard]] bool ttysize(int *rows, int *columns);

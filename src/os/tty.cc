@@ -129,6 +129,15 @@ int ttyread(char *buf, int size, int timeout) {
     return n;
 }
 
+int ttykeys(char *buf, int size, int timeout, char erasekey) {
+    const int n = ttyread(buf, size, timeout);
+    if (const char *why = sigendpending())
+        msgfatal("[s]$1: session file kept", why);
+    if (n == 1 && buf[0] == erasekey)
+        buf[0] = '\b';
+    return n;
+}
+
 void ttywrite(std::string_view text) {
     while (!text.empty()) {
         const ssize_t n = write(1, text.data(), text.size());

@@ -8,7 +8,8 @@ each leaves and where its cursor ends.
 Every case runs in a fresh directory with the start text in a file "f", at
 the case's size with TERM=xterm: the cursor is put at the case's start
 ("LG" and "C|"), the settings are typed as ":set" commands, then the keys as
-they stand. Afterwards the runner types <Esc>, writes the text to a file,
+they stand. Afterwards the runner types <Esc> (waiting, with kovra, until the bell or the
+command-mode cursor says it was taken), writes the text to a file,
 inserts a marker byte (^A, quoted with ^V) at the cursor with "i" and writes
 again: the marker's place is the cursor, so the cursor is compared as a line
 and a byte column of the text, whatever the screen showed.
@@ -118,6 +119,20 @@ def send(run, keys):
             run.term.key(value)
 
 
+def settle(run, editor):
+    """<Esc>, and for kovra the wait until it has taken it: kovra drops the
+    keys typed after a failing command (an Escape in command mode) when they
+    come in the same read, so the epilogue waits for the bell or for the
+    command-mode cursor shape that says the Escape was handled."""
+    while run.pump(0):
+        pass
+    mark = len(run.output)
+    send(run, "<Esc>")
+    if editor == "kovra":
+        run.until(lambda: b"\a" in run.output[mark:] or b"\x1b[?12;25h" in run.output[mark:],
+                  "escape")
+
+
 def waitfile(run, name):
     """Until the editor has written the file whole (every line ended)."""
     def written():
@@ -140,15 +155,25 @@ def runeditor(editor, case, args):
         os.makedirs(run.env["HOME"])
         os.makedirs(run.env["SESSIONPATH"])
         run.start(COMMANDS[editor](args.kovra))
+        # Typed only once kovra shows its first cursor: keys typed ahead of
+        # its raw mode would be taken by the terminal's line editing.
+        if editor == "kovra":
+            run.until(lambda: b"\x1b[?12;25h" in run.output, "start")
         for s in case["set"]:
             send(run, ":set %s<CR>" % s)
         line, col = case["start"]
         send(run, "%dG%d|" % (line, col))
         send(run, case["keys"])
-        send(run, "<Esc>:w! before<CR>")
+        settle(run, editor)
+        send(run, ":w! before<CR>")
         if not waitfile(run, os.path.join(d, "before")):
+            cells, cursor = run.term.cells()
+            print("%s never wrote the text; its screen:" % editor)
+            print("\n".join("    " + r for r in tty.formatscreen(cells, cursor)))
             return None, None
-        send(run, "i<C-v>" + MARK + "<Esc>:w! after<CR>")
+        send(run, "i<C-v>" + MARK)
+        settle(run, editor)
+        send(run, ":w! after<CR>")
         waitfile(run, os.path.join(d, "after"))
         text = open(os.path.join(d, "before"), encoding="latin-1").read()
         cursor = None

@@ -132,15 +132,11 @@ void openloop() {
     char keys[10];
     while (current) {
         (void)eventdraw(current);
-        const int n = ttyread(keys, sizeof keys, lastwait != MAPWAIT_NONE ? 2 : 0);
-        if (const char *why = sigendpending())
-            msg(LEVEL_FATAL, "[s]$1: session file kept", why);
+        const int n = ttykeys(keys, sizeof keys, lastwait != MAPWAIT_NONE ? 2 : 0, ttyerasekey);
         if (n < 0)
             continue;
         // An empty read is the expired wait: the map layer then takes the
         // keys it held back (a lone Escape).
-        if (n == 1 && keys[0] == ttyerasekey)
-            keys[0] = '\b';
         lastwait = eventkeys(current, std::string_view(keys, static_cast<std::size_t>(n)));
     }
 }

@@ -128,13 +128,9 @@ void loop() {
                             : lastwait == MAPWAIT_KEY ? static_cast<int>(o_num(og::keytime))
                                                       : 0;
         ttyflush();
-        const int n = ttyread(keys, sizeof keys, timeout);
-        if (const char *why = sigendpending())
-            msg(LEVEL_FATAL, "[s]$1: session file kept", why);
+        const int n = ttykeys(keys, sizeof keys, timeout, ttyerasekey);
         if (n < 0)
             continue;
-        if (n == 1 && keys[0] == ttyerasekey)
-            keys[0] = '\b';
         lastwait = eventkeys(gwof(current), std::string_view(keys, static_cast<std::size_t>(n)));
         afterprogram();
     }
