@@ -9,6 +9,7 @@
 
 #include "benchdir.hh"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -59,9 +60,11 @@ Buffer *textbuffer(int kind) {
     static Buffer *made[3] = {};
     if (!made[kind]) {
         start();
-        const std::string t = kind == 0   ? textlines(1 << 20)
-                              : kind == 1 ? textlines(50u << 20)
-                                          : std::string(10u << 20, 'x') + "\n";
+        std::string t = textlines(kind == 0 ? 1u << 20 : kind == 1 ? 50u << 20 : 10u << 20);
+        if (kind == 2) { // the same words, all in one line
+            std::replace(t.begin(), t.end(), '\n', ' ');
+            t.back() = '\n';
+        }
         Buffer *buf = bufalloc(textnames[kind], 0, false);
         const Mark at{nullptr, buf, 0};
         bufreplace(at, at, t.data(), static_cast<long>(t.size()));
@@ -97,6 +100,7 @@ struct Scene {
         const long len = b_num(buf, ob::bufchars);
         win->cursor->offset = longline ? len / 2 : linestart(buf, b_num(buf, ob::buflines) / 2);
         drawimage(win);
+        scr->resetcounts();
     }
     ~Scene() {
         winfree(win, false);
@@ -107,8 +111,13 @@ struct Scene {
     int cols() const { return scr->columns(); }
 };
 
-void label(benchmark::State &state) {
+// The label, and what the interface was sent per iteration: calls and
+// characters drawn.
+void label(benchmark::State &state, const Scene &s) {
     state.SetLabel(std::string(textnames[state.range(0)]) + (state.range(1) ? " 250x80" : " 80x24"));
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["calls"] = static_cast<double>(s.scr->counts.total()) / n;
+    state.counters["chars"] = static_cast<double>(s.scr->counts.drawn) / n;
 }
 
 // The character under the cursor changes.
@@ -121,7 +130,7 @@ void BM_Char(benchmark::State &state) {
         bufreplace(Mark{nullptr, s.buf, at}, Mark{nullptr, s.buf, at + 1}, &c, 1);
         drawimage(s.win);
     }
-    label(state);
+    label(state, s);
 }
 
 // A line in the middle of the window goes, then comes back: two updates
@@ -139,7 +148,7 @@ void BM_DeleteLine(benchmark::State &state) {
                    static_cast<long>(gone.size()));
         drawimage(s.win);
     }
-    label(state);
+    label(state, s);
 }
 
 // The cursor jumps between a quarter and three quarters of the buffer: every
@@ -154,7 +163,7 @@ void BM_Jump(benchmark::State &state) {
         s.win->cursor->offset = there[i ^= 1];
         drawimage(s.win);
     }
-    label(state);
+    label(state, s);
 }
 
 // A page forward as ^F makes it: the top line moves down a window less two
@@ -179,7 +188,7 @@ void BM_Page(benchmark::State &state) {
         }
         drawimage(s.win);
     }
-    label(state);
+    label(state, s);
 }
 
 // A cursor move over text already on the screen: the quick path.
@@ -191,7 +200,7 @@ void BM_Move(benchmark::State &state) {
         s.win->cursor->offset = (i ^= 1) ? b : a;
         drawimage(s.win);
     }
-    label(state);
+    label(state, s);
 }
 
 void sizes(benchmark::internal::Benchmark *b) {
