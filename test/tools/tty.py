@@ -32,6 +32,9 @@ shell command lines.
                            blanks aside)
     resize COLSxROWS       change the terminal size (the program gets SIGWINCH)
     signal NAME            send a signal (TERM, HUP, INT, STOP, CONT, KILL, ...)
+    wait-busy              wait until the program has read all it was typed and
+                           is running (not waiting for input): a long command
+                           has begun
     hangup                 close the terminal (the program gets a hang-up)
     mark                   start counting output bytes from here
     bytes OP N             the bytes written since "mark", e.g. "bytes <= 120";
@@ -295,6 +298,7 @@ class Run:
                     "SESSIONPATH": os.path.join(casedir, "ses"), "KOVRA": args.kovra}
         self.pid = None
         self.fd = None
+        self.slave = None
         self.status = None
         self.output = bytearray()
         self.markat = 0
@@ -347,6 +351,18 @@ class Run:
             self.record.flush()
         self.term.feed(data)
         return True
+
+    def busy(self):
+        """The program runs, with nothing typed left unread."""
+        if self.slave is None:
+            libc = ctypes.CDLL(None)
+            libc.ptsname.restype = ctypes.c_char_p
+            libc.ptsname.argtypes = [ctypes.c_int]
+            self.slave = os.open(libc.ptsname(self.fd), os.O_RDWR | os.O_NOCTTY)
+        pending = struct.unpack("i", fcntl.ioctl(self.slave, termios.FIONREAD, b"\0" * 4))[0]
+        with open("/proc/%d/stat" % self.pid) as f:
+            state = f.read().rsplit(")", 1)[1].split()[0]
+        return pending == 0 and state == "R"
 
     def reap(self, block):
         if self.pid is None or self.status is not None:
@@ -547,6 +563,9 @@ def directives(args, run, lines, casedir):
             if not run.until(shown, "row"):
                 cells, cursor = run.term.cells()
                 run.fail("line %d: no row shows %r" % (lineno, rest), formatscreen(cells, cursor))
+        elif word == "wait-busy":
+            if not run.until(run.busy, "busy"):
+                run.fail("line %d: the program never got busy" % lineno)
         elif word == "signal":
             os.kill(run.pid, getattr(signal, "SIG" + rest))
         elif word == "hangup":
@@ -598,6 +617,9 @@ def stop(run):
     if run.fd is not None:
         os.close(run.fd)
         run.fd = None
+    if run.slave is not None:
+        os.close(run.slave)
+        run.slave = None
 
 
 def readfile(name):
