@@ -36,7 +36,7 @@ std::string lines(std::size_t bytes) {
     return s;
 }
 
-void ignore(BlockNo, long, long, long, long, std::string_view) {}
+void ignore(BlockNo, const LowHeader &) {}
 
 // A fresh session file of the given block size.
 void freshsession(long blksize) {
@@ -118,7 +118,7 @@ void BM_EveryOffset(benchmark::State &state) {
     for (auto _ : state) {
         for (long o = 0; o < chars; o += step) {
             uint16_t inoff;
-            sum += lowoffset(head, o, &inoff, nullptr, nullptr, nullptr) + inoff;
+            sum += lowoffset(head, o, &inoff, nullptr, nullptr) + inoff;
         }
     }
     benchmark::DoNotOptimize(sum);

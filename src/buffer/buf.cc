@@ -1,5 +1,6 @@
 // The buffer registry: creating, naming, finding and freeing buffers, the
 // buffer option table, and the rebuild of buffers from a restarted session.
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <string>
@@ -158,49 +159,95 @@ std::string initials(std::string_view name) {
 BlockNo headof(const Buffer *buf) { return buf->headblk; }
 const ScanBufferOps scanops{.headblk = headof};
 
-// The restart callback: every header found in the reopened session becomes
-// a buffer or, when a buffer of its name exists already, one of its undo
-// versions, sorted by changes with the largest first.
-void restartproc(BlockNo head, long chars, long lines, long changes, long changepos,
-                 std::string_view name) {
-    const std::string nm(name);
-    if (Buffer *buf = bufexact(nm)) {
-        auto *v = new UndoVersion{};
-        v->changes = changes;
-        v->cursor = changepos;
-        v->lines = lines;
-        v->chars = chars;
-        v->headblk = head;
-        for (long &m : v->namedmarks)
-            m = -1;
-        if (changes > buf->changes) {
-            std::swap(v->headblk, buf->headblk);
-            std::swap(v->changes, buf->changes);
-            std::swap(v->cursor, buf->undocursor);
-            std::swap(v->lines, b_num(buf, ob::buflines));
-            std::swap(v->chars, b_num(buf, ob::bufchars));
+// The headers a restart found, gathered by the callback and made into
+// buffers once the walk is over: a buffer's current text and its versions
+// can come in any order.
+struct Found {
+    BlockNo head;
+    LowHeader info;
+    std::string name;
+};
+std::vector<Found> found;
+
+void restartproc(BlockNo head, const LowHeader &info) {
+    found.push_back({head, info, std::string(info.name)});
+    found.back().info.name = {};
+}
+
+UndoVersion *asversion(const Found &f) {
+    auto *v = new UndoVersion{};
+    v->changes = f.info.changes;
+    v->cursor = f.info.changepos;
+    v->lines = f.info.lines;
+    v->chars = f.info.chars;
+    v->headblk = f.head;
+    for (long &m : v->namedmarks)
+        m = -1;
+    return v;
+}
+
+// Puts v into list so that the list stays ordered by changes, largest first:
+// versions store the order of their list there.
+void insertsorted(UndoVersion *&list, UndoVersion *v) {
+    UndoVersion **p = &list;
+    while (*p && (*p)->changes >= v->changes)
+        p = &(*p)->next;
+    v->next = *p;
+    *p = v;
+}
+
+// Every buffer of the restarted session with its versions: the header that
+// holds the current text becomes the buffer (if a name has none, the one
+// with the largest changes), the others its undo, redo and line versions.
+// User buffers come back read-only and modified, so that they are not
+// written back by accident and the user is reminded to save them.
+void rebuild() {
+    std::stable_sort(found.begin(), found.end(), [](const Found &a, const Found &b) {
+        if (a.name != b.name)
+            return a.name < b.name;
+        if ((a.info.role == LowRole::text) != (b.info.role == LowRole::text))
+            return a.info.role == LowRole::text;
+        return a.info.changes > b.info.changes;
+    });
+    long highest = 0;
+    for (std::size_t i = 0; i < found.size();) {
+        const Found &cur = found[i];
+        const bool internal = cur.name.starts_with("Kovra ") && !cur.name.starts_with("Kovra untitled");
+        Buffer *buf = bufalloc(cur.name.c_str(), cur.head, internal);
+        b_num(buf, ob::buflines) = cur.info.lines;
+        b_num(buf, ob::bufchars) = cur.info.chars;
+        buf->changes = cur.info.changes;
+        buf->undocursor = cur.info.changepos;
+        if (internal) {
+            b_num(buf, ob::internal) = 1;
+            b_num(buf, ob::modified) = 0;
+        } else {
+            b_settext(buf, ob::filename, cur.name);
+            b_num(buf, ob::readonly) = 1;
+            b_num(buf, ob::modified) = 1;
+            if (cur.info.incomplete)
+                msg(LEVEL_ERROR, "[s]$1 was not loaded completely", cur.name);
         }
-        UndoVersion **p = &buf->undo;
-        while (*p && (*p)->changes >= v->changes)
-            p = &(*p)->next;
-        v->next = *p;
-        *p = v;
-        return;
+        for (++i; i < found.size() && found[i].name == cur.name; ++i) {
+            const Found &f = found[i];
+            UndoVersion *v = asversion(f);
+            highest = std::max(highest, f.info.changes);
+            switch (f.info.role) {
+            case LowRole::redo: insertsorted(buf->redo, v); break;
+            case LowRole::line:
+                if (!buf->undoline) {
+                    buf->undoline = v;
+                    buf->undolineno = f.info.line;
+                    break;
+                }
+                [[fallthrough]];
+            case LowRole::text:
+            case LowRole::undo: insertsorted(buf->undo, v); break;
+            }
+        }
     }
-    const bool internal = nm.starts_with("Kovra ") && !nm.starts_with("Kovra untitled");
-    Buffer *buf = bufalloc(nm.c_str(), head, internal);
-    b_num(buf, ob::buflines) = lines;
-    b_num(buf, ob::bufchars) = chars;
-    buf->changes = changes;
-    buf->undocursor = changepos;
-    if (internal) {
-        b_num(buf, ob::internal) = 1;
-        b_num(buf, ob::modified) = 0;
-    } else {
-        b_settext(buf, ob::filename, nm);
-        b_num(buf, ob::readonly) = 1;
-        b_num(buf, ob::modified) = 1;
-    }
+    undorestarted(highest);
+    found.clear();
 }
 
 } // namespace
@@ -219,6 +266,7 @@ void b_settext(Buffer *buf, unsigned i, std::optional<std::string_view> text) {
 void bufinit() {
     scanbufferops(&scanops);
     lowinit(restartproc);
+    rebuild();
     // A restored text is taken as it would be when loaded from a file.
     for (Buffer *b = kovra_buffers; b; b = b->next)
         chrguessbuf(b);

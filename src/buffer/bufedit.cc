@@ -1,6 +1,8 @@
 // Editing, undo and redo: every change of text goes through bufreplace or
 // bufpaste, which take an undo version before the first change of each user
-// action. A version is a duplicate header and chain sharing the text blocks.
+// action. A version is a duplicate header sharing the whole tree of text
+// blocks; a change then copies only the blocks it touches. The versions
+// reach the file with the next commit, at the end of the command.
 #include <algorithm>
 #include <cassert>
 
@@ -8,6 +10,16 @@
 #include "buffer/buffer_int.hh"
 
 namespace {
+
+// The order of versions in their lists: each version put at the front of
+// the undo or redo list gets the next number, stored in its header, so that
+// a restart rebuilds both lists in order.
+long stamp = 0;
+
+// Stores what v now is: a version of role at the front of its list.
+void keep(UndoVersion *v, LowRole role, long line = 0) {
+    lowsetversion(v->headblk, role, ++stamp, v->cursor, line);
+}
 
 // A version of the buffer's current state, its storage a fresh duplicate.
 UndoVersion *takeversion(Buffer *buf) {
@@ -86,6 +98,8 @@ std::pair<long, long> textlines(const char *text, long length) {
 
 } // namespace
 
+void undorestarted(long highest) { stamp = std::max(stamp, highest); }
+
 void undofree(UndoVersion *v) {
     lowfree(v->headblk);
     delete v;
@@ -105,19 +119,19 @@ void bufdo(Buffer *buf, bool wipe) {
     buf->undocursor = v->cursor;
     v->next = buf->undo;
     buf->undo = v;
+    keep(v, LowRole::undo);
 
     long line = 1;
-    (void)lowoffset(v->headblk, buf->willdocursor, nullptr, nullptr, nullptr, &line);
+    (void)lowoffset(v->headblk, buf->willdocursor, nullptr, nullptr, &line);
     if (line != buf->undolineno) {
         freelist(buf->undoline);
         buf->undoline = takeversion(buf);
         buf->undolineno = line;
+        keep(buf->undoline, LowRole::line, line);
     }
     if (wipe)
         freelist(buf->redo);
     trim(buf);
-    if (eventcounter > 2)
-        sessync();
 }
 
 void bufwilldo(const Mark &mark, bool takeversion) {
@@ -235,6 +249,7 @@ long bufundo(const Mark &cursor, long n) {
             from = v->next;
             v->next = onto;
             onto = v;
+            keep(v, n > 0 ? LowRole::redo : LowRole::undo);
         }
         from = ver->next;
     }
@@ -246,6 +261,7 @@ long bufundo(const Mark &cursor, long n) {
     const BufLineChange shape{1, b_num(buf, ob::buflines), ver->lines, oldchars ? -1 : 0, -1};
     lowfree(buf->headblk);
     buf->headblk = ver->headblk;
+    lowsetversion(buf->headblk, LowRole::text, buf->changes, ver->cursor, 0);
     buf->undocursor = ver->cursor;
     b_num(buf, ob::buflines) = ver->lines;
     b_num(buf, ob::bufchars) = ver->chars;

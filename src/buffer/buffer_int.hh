@@ -14,6 +14,9 @@ void bufdo(Buffer *buf, bool wipe);
 void undofree(UndoVersion *v);
 // Frees every version of a buffer: undo, redo and the line version.
 void undofreeall(Buffer *buf);
+// After a restart: the largest list order any stored version holds, so
+// that versions stored from now on come after it.
+void undorestarted(long highest);
 
 // Is c a cut buffer name that can be looked up without a message (cut.cc)?
 bool cutknown(char c);

@@ -59,7 +59,7 @@ void markadjust(const Mark &from, const Mark &to, long delta) {
 
 long markline(const Mark &mark) {
     long line = 1;
-    (void)lowoffset(mark.buffer->headblk, mark.offset, nullptr, nullptr, nullptr, &line);
+    (void)lowoffset(mark.buffer->headblk, mark.offset, nullptr, nullptr, &line);
     return line;
 }
 

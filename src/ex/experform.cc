@@ -7,6 +7,7 @@
 #include "gui/gui.hh"
 #include "message/message.hh"
 #include "options/options.hh"
+#include "session/session.hh"
 #include "vi/vi.hh"
 #include "window/window.hh"
 
@@ -62,11 +63,25 @@ void rebuildcustom() {
         gui->savesettings(buf, windefault ? windefault->gw : nullptr);
 }
 
+// The end of a top-level command is a commit point: what a crash leaves
+// is the state after the last command that completed.
+struct CommitAtEnd {
+    const bool toplevel = executing == 0;
+    CommitAtEnd() = default;
+    CommitAtEnd(const CommitAtEnd &) = delete;
+    CommitAtEnd &operator=(const CommitAtEnd &) = delete;
+    ~CommitAtEnd() {
+        if (toplevel)
+            sessync();
+    }
+};
+
 } // namespace
 
 CommandResult exexecute(ExCommand &xinf) {
     const ExCommandDesc &desc = cmdnames[static_cast<std::size_t>(xinf.tableindex)];
     Window *win = xinf.win;
+    const CommitAtEnd commit;
 
     if (!desc.handler) {
         msg(LEVEL_ERROR, "[s]$1 is not available yet", xinf.name);

@@ -401,6 +401,9 @@ void init(int argc, char **argv) {
 
 void mainrun(int argc, char **argv) {
     init(argc, argv);
+    // Start-up's buffers, the files it loaded among them, are the first
+    // state a crash can leave.
+    sessync();
     gui->loop();
     // A hang-up or SIGTERM that cut the work short keeps the session.
     if (const char *why = sigendpending())

@@ -213,7 +213,7 @@ void deliver(MessageLevel level, std::string_view text) {
         dying = true;
         txtabandon(); // a file being written keeps its old text
         o_num(og::tempsession) = 0;
-        sesclose();
+        sesabandon();
         const GuiDriver *g = gui ? gui : chosengui;
         if (g && g->term)
             g->term();

@@ -52,8 +52,8 @@ constexpr const char *letters[26] = {"a", "b", "c", "d", "e", "f", "g", "h", "i"
 
 const OptionDesc ogdesc[og::count] = {
     numopt("blksize", "bsz", "256:8192"),
-    numopt("blkhash", "hash", "1:500"),
-    numopt("blkcache", "cache", "5:200"),
+    numopt("blkhash", "hash", "1:65536"),
+    numopt("blkcache", "cache", "16:262144"),
     numopt("blkgrow", "bgr", "1:32"),
     numopt("blkfill", "bfill", "0:8192"),
     numopt("blkhit", "bh", OPT_COUNTS),
@@ -237,8 +237,8 @@ void optglobinit() {
     for (unsigned i = 0; i < og::count; ++i)
         v[i] = OptionValue{};
     v[og::blksize] = num(2048, H | L);
-    v[og::blkhash] = num(61, H);
-    v[og::blkcache] = num(20, H);
+    v[og::blkhash] = num(1031, H);
+    v[og::blkcache] = num(1024, H);
     v[og::blkgrow] = num(8, H);
     v[og::blkfill] = v[og::blkhit] = v[og::blkmiss] = v[og::blkwrite] = num(0, H | L);
     v[og::version] = text(KOVRA_VERSION_TEXT, H | L);

@@ -1,47 +1,89 @@
 // Part of the os interface; include "os/os.hh".
 //
-//   blkopen, blkclose     open (or create) the session file, and close it
-//   blkread, blkwrite     move one whole block between memory and the file
+//   blkopen               the session file named by the session option, made when missing
+//   blkcreate             a new "KVR%05d.SES" in the first usable directory of sessionpath
+//   blkfound, blktry      the existing "KVR%05d.SES" files; open one to judge it
+//   blkrelease            close a judged file without writing anything
+//   blkuse                the block size the open file turned out to have
+//   blktakeover           keep the open file: mode 0600, deleted at the end when temporary
+//   blkread, blkreadrun   move whole blocks from the file
 //   blkwriterun           write a run of consecutive blocks in one request
-//   blkzero               make a run of blocks read back as zero bytes
-//   blksync               force the file to disk
-//   blkabandon            close without writing anything more (fatal end)
-//   blkcount, blkbroken   blocks in the file; whether an I/O request failed
+//   blkreadroot, blkwriteroot  the two 512-byte commit records at the start of the file
+//   blksync               force the file's data to disk
+//   blktrim               cut the file to a length
+//   blkclose, blkabandon  close (deleting a temporary file); close without writing
+//   blkbytes, blkbroken   bytes in the file; whether a request failed
+//   blkname               the open file's name, for messages
 //
-// One session file per process. The "ram" session keeps its blocks in memory.
-// Block numbers are plain unsigned numbers here; the session layer gives them
-// their meaning.
+// One session file per process; the "ram" session keeps everything in
+// memory. Block numbers are plain numbers here: the session layer gives
+// them their meaning. A failed read, write or sync is fatal, with a message
+// that names the file and the system's reason; after one, blkbroken() is
+// true and nothing more is written.
 #pragma once
 
 #include <cstdint>
 #include <span>
+#include <string>
+#include <vector>
 
-// Judges an existing session file before anything is written into it: gets
-// its block 0 (of the file's block size) and may read further blocks with
-// blkread (all below blkcount()). False refuses the file.
-using BlkCheck = bool (*)(std::span<const uint8_t> block0);
+// The size of each of the two commit records at byte offsets 0 and 512.
+inline constexpr unsigned BLKROOTBYTES = 512;
 
-// Opens the session file named by the session option, or a new or existing
-// "KVR%05d.SES" in the first usable directory of sessionpath. `header` is a
-// superblock image of the blksize option's size; on return its first 16
-// bytes hold the file's superblock fields. False when the file's pid field
-// says another program has it open and `force` is false. Failures to open,
-// a busy file, and a file that is no session file are fatal.
-[[nodiscard]] bool blkopen(bool force, std::span<uint8_t> header, BlkCheck check);
-// Clears the pid field, closes the file and deletes it when tempsession is
-// set. `scratch` is a work area of one block.
-void blkclose(std::span<uint8_t> scratch);
+// The file named by the session option ("ram": the memory session), opened
+// for reading and writing and locked against other programs; made with mode
+// 0600 when missing. A busy file or one that cannot be opened is fatal.
+// True when this call made the file.
+[[nodiscard]] bool blkopen(unsigned blksize);
+// A new generated file: the first unused "KVR%05d.SES" of the directory
+// chosen from sessionpath. Sets the session option and tempsession.
+void blkcreate(unsigned blksize);
+// The names of the existing generated files in that directory, in number order.
+std::vector<std::string> blkfound();
+
+// Why an existing file cannot be judged or taken over.
+enum class BlkTry {
+    ok,         // open and locked
+    missing,    // no such file
+    busy,       // another program has it open
+    notfile,    // a symbolic link, a directory or some other non-file
+    foreign,    // another user's file
+    unreadable, // refused by the system (permissions, ...)
+};
+// Opens an existing file to judge it (generated: a name of the -r search,
+// which must be this user's regular file and no symbolic link). On ok it is
+// the open file until blkrelease or blktakeover.
+[[nodiscard]] BlkTry blktry(const std::string &name, bool generated);
+// Closes the file blktry opened without writing anything.
+void blkrelease();
+// The block size of the open file, once its commit record has told it.
+void blkuse(unsigned blksize);
+// Keeps the file blktry or blkopen opened: it gets mode 0600 and becomes
+// the session option's value; with tempsession set it is deleted by name,
+// in the directory it was found in, when it is closed.
+void blktakeover();
+
+// Reads block n (blksize bytes).
+void blkread(std::span<uint8_t> buf, uint32_t n);
+// Reads count consecutive blocks from first into buf (count * blksize bytes).
+void blkreadrun(uint8_t *buf, uint32_t first, uint32_t count);
+// Writes the given block images as blocks first, first+1, ... in one request.
+void blkwriterun(std::span<const uint8_t *const> bufs, uint32_t first);
+// The commit record in slot 0 or 1; false when the file ends before it.
+[[nodiscard]] bool blkreadroot(unsigned slot, uint8_t *rec);
+void blkwriteroot(unsigned slot, const uint8_t *rec);
+void blksync();
+// Cuts (or extends) the file to `bytes`.
+void blktrim(uint64_t bytes);
+// Closes the file, deleting it when tempsession is set.
+void blkclose();
 // Closes the file without writing to it; the file is kept.
 void blkabandon();
-void blkread(std::span<uint8_t> buf, unsigned blkno);
-void blkwrite(std::span<const uint8_t> buf, unsigned blkno);
-// Writes blocks first, first+1, ... from the given block images at once.
-void blkwriterun(std::span<const uint8_t *const> bufs, unsigned first);
-// Blocks first .. first+count-1 become zero-filled blocks of the file.
-void blkzero(unsigned first, unsigned count);
-void blksync();
-// The number of whole blocks in the open file (or in the "ram" session).
-unsigned blkcount();
-// True once a read or write of the open file has failed: the file may not
-// hold what the session layer believes, so nothing more is written to it.
+// Bytes in the open file (in the memory session: as far as it was written).
+uint64_t blkbytes();
 bool blkbroken();
+const std::string &blkname();
+// This process's id, stored in the commit records while the file is open.
+uint32_t blkpid();
+// The wall-clock time in nanoseconds, stored with each commit.
+uint64_t blknow();

@@ -1,48 +1,79 @@
-// low: buffer text in the session file as header blocks, chains of chain
-// blocks and text blocks, and the start-up walk that rebuilds the counts.
+// low: buffer text in the session file: a table of buffer headers, and for
+// each header a tree of text blocks, copied on write at every level; the
+// walk that judges an existing file and rebuilds the reference counts.
 //
-// On-disk records (all numbers little-endian):
+// Layout (all numbers little-endian; block numbers are 32 bits, 0 is none;
+// every data block ends with the four-byte sum described in ses.cc; the
+// commit records are there too):
 //
-//   superblock, block 0               continuation (BLK_SUPER2)
-//     0  magic      0x0200DEAD          0  nextsuper   next continuation, 0 if none
-//     4  pid        owner, 0 if none    2  bufheads[(blksize-2)/2]
-//     8  blksize    bytes per block
-//    10  nextsuper  first continuation, 0 if none
-//    12  bufheads[(blksize-12)/2]     header blocks, 0 for an empty slot
+//   structural blocks begin with
+//     0  kind    1 leaf, 2 node, 3 page, 4 directory
+//     1  level   of a tree node: 0 for a leaf
+//     2  count   entries used
 //
-//   buffer header (BLK_BUFHEAD)       chain (BLK_CHAIN)
-//     0  changes    edits that changed the chain     0  nextchain   0 for the last
-//     4  changepos  offset of the latest of them     2  E = (blksize-2)/6 entries of
-//     8  reserved   0                                     blk     text block, 0 ends the list
-//    12  firstchain 0 for an empty buffer                 nchars  characters used in it
-//    14  checksum   16-bit sum of the block's words       nlines  newlines among them
-//    16  name       NUL-terminated when shorter
+//   leaf (kind 1), count <= (blksize-8)/8 entries from byte 4 of
+//     blk     4  a text block
+//     nchars  2  characters used in it, 1 .. blksize-4
+//     nlines  2  newlines among them
+//
+//   node (kind 2, level >= 1), count <= (blksize-8)/20 entries from byte 4 of
+//     child   4  a node of level-1 (a leaf at level 1)
+//     chars   8  characters in the child's subtree
+//     lines   8  newlines in it
+//
+//   directory (kind 4), entries from byte 8
+//     4  next    the next directory block, 0 for the last
+//     8  pages   count page numbers, count <= (blksize-12)/4
+//
+//   page (kind 3), count header records one after another from byte 4:
+//     0  role      0 the current text, 1 an undo version, 2 a redo version,
+//                  3 the version for undoing one line
+//     1  flags     bit 0: the text of a load that did not finish
+//     2  height    levels below the root: 0 when the root is a leaf
+//     4  namelen   bytes of the name, at most blksize-64
+//     8  root      the tree's top block, 0 for an empty buffer
+//    16  changes   the buffer's change counter (the current text has the largest)
+//    24  changepos where the version's cursor was, or the latest change
+//    32  line      of the line version, the line it belongs to
+//    40  chars     characters of the whole text
+//    48  lines     newlines of the whole text
+//    56  name
+//
+//   text block: the buffer's characters, the first nchars bytes (from the
+//   leaf entry) meaningful.
+//
+// A buffer's text is its tree's text blocks in order, left to right, the
+// first nchars bytes of each.
 //
 // Invariants of a session file written by these functions:
-//  1. Block 0 is the superblock; every other block is free or of exactly one
-//     kind, and the kind is known only from what refers to it.
-//  2. Each header, chain and continuation block is referred to exactly once;
-//     a text block once per header whose chain lists it (undo versions share
-//     text), and its allocation count is that number of listings.
-//  3. A buffer's text is the first nchars bytes of each listed text block in
-//     list order; entry i of the list is slot i mod E of the (i / E)-th chain
-//     block. Every chain block but the last is full, so the list ends at the
-//     first entry whose blk is 0, and unused entries are all zero.
-//  4. No listed text block is empty, and none holds more than blksize - 1
-//     characters; new ones are filled to at most blkfill.
-//  5. nlines of an entry is the number of newlines among its nchars bytes.
-//  6. A header's checksum matches its block whenever changes, changepos,
-//     firstchain or the name changed.
-//  7. A block shared by several headers is copied before it is changed, and
-//     the copy replaces it only in the chain of the header being changed.
+//  1. The valid commit record with the larger sequence names the state;
+//     only the blocks reachable from it count: its directory chain, the
+//     pages the directory lists, the trees their records name and the text
+//     blocks of those trees. Every such block's sum matches.
+//  2. No block of the committed state is written until a later commit has
+//     made a state that does not use it: every change goes to blocks
+//     allocated since the last commit, and those freed become free only
+//     after the next commit.
+//  3. Directory and page blocks are referred to once. Tree nodes and text
+//     blocks may be shared: undo versions share their trees, and a copy of
+//     text shares whole text blocks with its source. A shared block is
+//     never changed; a change copies it first, and the copy replaces it
+//     only in the structure being changed (for a node, each of its
+//     children gets one more reference). No block is both text and a node;
+//     no tree refers back to itself.
+//  4. A node of level L refers to nodes of level L-1 (leaves at level 0);
+//     a node's entry holds exactly its child's totals; a record's chars
+//     and lines are its root's totals; root 0 is an empty buffer.
+//  5. Every node holds at least one entry, and every listed text block at
+//     least one character and at most blksize-4; nlines is the number of
+//     newlines among its nchars bytes.
+//  6. New text blocks are filled to at most blkfill characters, so that
+//     typing usually fits in place.
 //
-// In memory, each header has an index of its list of text blocks and chain
-// blocks with running totals of characters and newlines. It mirrors the
-// chain exactly and adds nothing to the file; it lets offsets and lines be
-// found by binary search and chain entries be reached without walking the
-// chain from its start.
+// In memory every header is a record of this file; the buffer layer names
+// it by a handle, the header's BlockNo, which stays the same while the
+// header moves between pages and blocks.
 #include <algorithm>
-#include <bit>
 #include <cassert>
 #include <string>
 #include <unordered_map>
@@ -55,34 +86,620 @@
 
 namespace {
 
-// Header fields.
-constexpr unsigned H_CHANGES = 0, H_CHANGEPOS = 4, H_FIRSTCHAIN = 12, H_CHECKSUM = 14, H_NAME = 16;
-// Superblock and continuation fields.
-constexpr unsigned S_NEXTSUPER = 10, S_SLOTS = 12, S2_SLOTS = 2;
+constexpr uint8_t K_LEAF = 1, K_NODE = 2, K_PAGE = 3, K_DIR = 4;
+constexpr unsigned N_COUNT = 2, N_ENTRIES = 4, LEAFENTRY = 8, NODEENTRY = 20;
+constexpr unsigned D_NEXT = 4, D_PAGES = 8;
+constexpr unsigned RECORD = 56; // a header record's fixed part
+constexpr unsigned H_ROLE = 0, H_FLAGS = 1, H_HEIGHT = 2, H_NAMELEN = 4, H_ROOT = 8, H_CHANGES = 16,
+                   H_CHANGEPOS = 24, H_LINE = 32, H_CHARS = 40, H_LINES = 48;
+constexpr uint8_t F_INCOMPLETE = 1;
+constexpr unsigned MAXHEIGHT = 48;
+constexpr uint32_t NOPAGE = UINT32_MAX;
 
-struct Entry {
-    BlockNo blk;     // the text block
-    uint16_t nchars; // characters used in it
-    uint16_t nlines; // newlines among them
+unsigned bs() { return sesblksize(); }
+unsigned leafmax() { return (bs() - 8) / LEAFENTRY; }
+unsigned nodemax() { return (bs() - 8) / NODEENTRY; }
+unsigned capacity(unsigned level) { return level == 0 ? leafmax() : nodemax(); }
+unsigned textmax() { return bs() - 4; }
+unsigned maxname() { return bs() - 64; }
+unsigned pagemax() { return bs() - 8; }
+unsigned dirmax() { return (bs() - 12) / 4; }
+unsigned long blkfill() { return static_cast<unsigned long>(std::max(1L, o_num(og::blkfill))); }
+
+// ---- headers --------------------------------------------------------------------
+
+struct Head {
+    std::string name;
+    LowRole role = LowRole::text;
+    uint8_t flags = 0;
+    unsigned height = 0;  // levels below the root
+    BlockNo root = 0;     // 0: empty
+    uint64_t changes = 0, changepos = 0, line = 0, chars = 0, lines = 0;
+    uint32_t page = NOPAGE;
+    bool live = false;
 };
 
-struct Index {
-    std::vector<Entry> list;      // text blocks in text order
-    std::vector<BlockNo> chains;  // chain blocks in order
-    std::vector<long> charsto;    // characters in list[0..i], for i < valid
-    std::vector<long> linesto;    // newlines in list[0..i], for i < valid
-    std::size_t valid = 0;        // running totals known for this many entries
-    long totalchars = 0;          // characters in the whole list
-    long totallines = 0;          // newlines in the whole list
-    bool packed = true;           // every chain block but the last is full
+struct Page {
+    BlockNo blk = 0;               // where it was last stored, 0 if never
+    unsigned used = 0;             // bytes its records take
+    bool dirty = false;            // changed since stored
+    std::vector<uint32_t> members; // handles of its records, in order
 };
 
-std::unordered_map<BlockNo, Index> indexes; // by header block
+std::vector<Head> heads;          // handle h is heads[h - 1]
+std::vector<uint32_t> unusedheads; // handles to hand out again
+std::vector<Page> pages;
+std::vector<BlockNo> dirblocks;   // the stored directory chain
+bool dirdirty = false;            // pages moved since the directory was stored
+bool changedsince = false;        // some header changed since the last commit
+std::vector<std::string> damagednames; // found by the open walk
 
+Head &hd(BlockNo h) {
+    assert(h >= 1 && h <= heads.size() && heads[h - 1].live);
+    return heads[h - 1];
+}
+
+unsigned recordsize(const Head &h) { return RECORD + static_cast<unsigned>(h.name.size()); }
+
+void touch(BlockNo h) {
+    Head &x = hd(h);
+    if (x.page != NOPAGE)
+        pages[x.page].dirty = true;
+    changedsince = true;
+}
+
+// Puts header h into the first page with room for its record.
+void place(BlockNo h) {
+    Head &x = hd(h);
+    const unsigned size = recordsize(x);
+    uint32_t chosen = NOPAGE;
+    for (uint32_t i = 0; i < pages.size() && chosen == NOPAGE; ++i)
+        if (pages[i].used + size <= pagemax() && (!pages[i].members.empty() || pages[i].blk == 0))
+            chosen = i;
+    if (chosen == NOPAGE) {
+        for (uint32_t i = 0; i < pages.size() && chosen == NOPAGE; ++i)
+            if (pages[i].members.empty())
+                chosen = i;
+        if (chosen == NOPAGE) {
+            chosen = static_cast<uint32_t>(pages.size());
+            pages.emplace_back();
+        }
+        dirdirty = true;
+    }
+    Page &p = pages[chosen];
+    p.members.push_back(h);
+    p.used += size;
+    p.dirty = true;
+    x.page = chosen;
+    changedsince = true;
+}
+
+void unplace(BlockNo h) {
+    Head &x = hd(h);
+    Page &p = pages[x.page];
+    p.members.erase(std::find(p.members.begin(), p.members.end(), h));
+    p.used -= recordsize(x);
+    p.dirty = true;
+    if (p.members.empty())
+        dirdirty = true;
+    x.page = NOPAGE;
+    changedsince = true;
+}
+
+BlockNo newhead() {
+    BlockNo h;
+    if (!unusedheads.empty()) {
+        h = unusedheads.back();
+        unusedheads.pop_back();
+    } else {
+        heads.emplace_back();
+        h = static_cast<BlockNo>(heads.size());
+    }
+    heads[h - 1] = Head{};
+    heads[h - 1].live = true;
+    return h;
+}
+
+std::string cutname(std::string_view name) {
+    return std::string(name.substr(0, std::min<std::size_t>(name.size(), maxname())));
+}
+
+void putrecord(uint8_t *p, const Head &x) {
+    std::memset(p, 0, RECORD);
+    p[H_ROLE] = static_cast<uint8_t>(x.role);
+    p[H_FLAGS] = x.flags;
+    p[H_HEIGHT] = static_cast<uint8_t>(x.height);
+    put16(p + H_NAMELEN, static_cast<unsigned>(x.name.size()));
+    put32(p + H_ROOT, x.root);
+    put64(p + H_CHANGES, x.changes);
+    put64(p + H_CHANGEPOS, x.changepos);
+    put64(p + H_LINE, x.line);
+    put64(p + H_CHARS, x.chars);
+    put64(p + H_LINES, x.lines);
+    std::memcpy(p + RECORD, x.name.data(), x.name.size());
+}
+
+// ---- tree nodes -------------------------------------------------------------------
+
+// One entry of a node or leaf: a child (or text block) and its totals.
+struct Item {
+    BlockNo blk = 0;
+    uint64_t chars = 0, lines = 0;
+};
+
+unsigned count(const uint8_t *p) { return get16(p + N_COUNT); }
+unsigned levelof(const uint8_t *p) { return p[1]; }
+
+Item getitem(const uint8_t *p, unsigned i) {
+    if (levelof(p) == 0) {
+        const uint8_t *e = p + N_ENTRIES + i * LEAFENTRY;
+        return {get32(e), get16(e + 4), get16(e + 6)};
+    }
+    const uint8_t *e = p + N_ENTRIES + i * NODEENTRY;
+    return {get32(e), get64(e + 4), get64(e + 12)};
+}
+
+void putitem(uint8_t *p, unsigned i, const Item &it) {
+    if (levelof(p) == 0) {
+        uint8_t *e = p + N_ENTRIES + i * LEAFENTRY;
+        put32(e, it.blk);
+        put16(e + 4, static_cast<unsigned>(it.chars));
+        put16(e + 6, static_cast<unsigned>(it.lines));
+    } else {
+        uint8_t *e = p + N_ENTRIES + i * NODEENTRY;
+        put32(e, it.blk);
+        put64(e + 4, it.chars);
+        put64(e + 12, it.lines);
+    }
+}
+
+unsigned entrysize(unsigned level) { return level == 0 ? LEAFENTRY : NODEENTRY; }
+
+void setcount(uint8_t *p, unsigned n) { put16(p + N_COUNT, n); }
+
+void initnode(uint8_t *p, unsigned level) {
+    p[0] = level == 0 ? K_LEAF : K_NODE;
+    p[1] = static_cast<uint8_t>(level);
+    setcount(p, 0);
+}
+
+Item totals(const uint8_t *p, BlockNo self) {
+    Item t{self, 0, 0};
+    for (unsigned i = 0, n = count(p); i < n; ++i) {
+        const Item it = getitem(p, i);
+        t.chars += it.chars;
+        t.lines += it.lines;
+    }
+    return t;
+}
+
+long countnl(const uint8_t *p, std::size_t n) {
+    long c = 0;
+    for (const uint8_t *end = p + n;
+         (p = static_cast<const uint8_t *>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))); ++p)
+        ++c;
+    return c;
+}
+
+// Drops one reference to a tree (or text block, level -1) and, when that
+// was the last, to everything it refers to.
+void releasetree(BlockNo n, int level) {
+    if (level >= 0 && sesrefs(n) == 1) {
+        BlockLock b(n, BLK_TREE);
+        const uint8_t *p = b.data();
+        for (unsigned i = 0, c = count(p); i < c; ++i)
+            releasetree(getitem(p, i).blk, level - 1);
+    }
+    sesunref(n);
+}
+
+// A version of block n (a node of `level`, or a text block for level -1)
+// that the caller may change in place: n itself when nothing else refers
+// to it and the committed state does not use it; otherwise a copy, whose
+// number the caller stores where n was.
+//
+// Copy-on-write after a duplicate: versions V1 (older) and V2 share the
+// tree under R.
+//
+//   V1 -> R -> [A B]     V2 -> R          refs(R) = 2
+//   a change under A in V2 copies R, then A:
+//   V1 -> R -> [A B]     V2 -> R' -> [A' B]
+//   refs(R) = 1, refs(B) = 2 (R and R' both list it), refs(A) = 1, refs(A') = 1
+//
+// A block only the committed state uses is copied the same way and freed
+// after the next commit, its children moving to the copy.
+BlockLock writable(BlockNo n, int level) {
+    const BlockType type = level < 0 ? BLK_TEXT : BLK_TREE;
+    if (seswritable(n))
+        return BlockLock(n, type);
+    BlockLock src(n, type);
+    BlockLock dst(sesnew(type));
+    std::memcpy(dst.data(), src.data(), bs() - 4);
+    dst.dirty();
+    if (sesrefs(n) > 1 && level >= 0) {
+        const uint8_t *p = src.data();
+        for (unsigned i = 0, c = count(p); i < c; ++i)
+            sesaddref(getitem(p, i).blk);
+    }
+    src.release();
+    sesunref(n);
+    return dst;
+}
+
+// ---- positions --------------------------------------------------------------------
+
+// The entry holding offset in node p: the first whose characters reach past
+// it, or the last; offset becomes the offset within that entry, and before
+// gets the totals of the entries passed.
+unsigned pick(const uint8_t *p, uint64_t &offset, Item *before) {
+    const unsigned c = count(p);
+    for (unsigned i = 0;; ++i) {
+        const Item it = getitem(p, i);
+        if (offset < it.chars || i + 1 == c)
+            return i;
+        offset -= it.chars;
+        if (before) {
+            before->chars += it.chars;
+            before->lines += it.lines;
+        }
+    }
+}
+
+// Where an offset lies: its text block, the offset in it, the block's
+// characters and the totals of the text before the block.
+struct Spot {
+    BlockNo blk = 0;
+    uint64_t inoff = 0, nchars = 0, nlines = 0;
+    Item before;
+};
+
+Spot locate(const Head &x, uint64_t offset) {
+    Spot s;
+    if (x.root == 0)
+        return s;
+    offset = std::min(offset, x.chars);
+    BlockNo n = x.root;
+    for (unsigned level = x.height;; --level) {
+        BlockLock b(n, BLK_TREE);
+        const uint8_t *p = b.data();
+        const unsigned i = pick(p, offset, &s.before);
+        const Item it = getitem(p, i);
+        if (level == 0) {
+            s.blk = it.blk;
+            s.inoff = offset;
+            s.nchars = it.chars;
+            s.nlines = it.lines;
+            return s;
+        }
+        n = it.blk;
+    }
+}
+
+// One node on the way from the root to a leaf, locked and writable, and
+// the entry the way follows.
+struct Step {
+    BlockLock lock;
+    unsigned slot = 0;
+};
+
+// The writable way to the text block holding an offset. The nodes on it
+// are locked; a copy made on the way is stored in its parent or header.
+struct Path {
+    BlockNo head = 0;
+    std::vector<Step> steps; // steps[0] holds the root; the last one is a leaf
+    uint64_t inoff = 0;      // offset within the last entry followed
+};
+
+// Descends from the root toward offset, making each node writable. With
+// `whole` above 0 it stops early at a node where the entry followed starts
+// exactly at offset and holds at most `whole` characters: such entries can
+// go without being visited.
+void descend(Path &path, BlockNo head, uint64_t offset, uint64_t whole = 0) {
+    Head &x = hd(head);
+    path.head = head;
+    path.steps.clear();
+    offset = std::min(offset, x.chars);
+    BlockLock b = writable(x.root, static_cast<int>(x.height));
+    if (b.no() != x.root) {
+        x.root = b.no();
+        touch(head);
+    }
+    for (unsigned level = x.height;; --level) {
+        uint8_t *p = b.data();
+        const unsigned i = pick(p, offset, nullptr);
+        path.steps.push_back({std::move(b), i});
+        const Item it = getitem(p, i);
+        if (level == 0 || (whole > 0 && offset == 0 && it.chars <= whole))
+            break;
+        BlockLock child = writable(it.blk, static_cast<int>(level) - 1);
+        if (child.no() != it.blk) {
+            putitem(p, i, {child.no(), it.chars, it.lines});
+            path.steps.back().lock.dirty();
+        }
+        b = std::move(child);
+    }
+    path.inoff = offset;
+}
+
+// Adds (dc, dl) to the entries followed at steps 0 .. upto-1, and to the header.
+void adjustup(Path &path, std::size_t upto, int64_t dc, int64_t dl) {
+    if (dc == 0 && dl == 0)
+        return;
+    for (std::size_t j = 0; j < upto; ++j) {
+        Step &s = path.steps[j];
+        uint8_t *p = s.lock.data();
+        Item it = getitem(p, s.slot);
+        it.chars += static_cast<uint64_t>(dc);
+        it.lines += static_cast<uint64_t>(dl);
+        putitem(p, s.slot, it);
+        s.lock.dirty();
+    }
+    Head &x = hd(path.head);
+    x.chars += static_cast<uint64_t>(dc);
+    x.lines += static_cast<uint64_t>(dl);
+    touch(path.head);
+}
+
+// Splits `all` into nodes of at most the capacity of `level`: the node
+// `own` takes the first part. After an insertion at the end the first
+// nodes are filled whole (text read in goes to the end), elsewhere evenly.
+std::vector<Item> store(BlockLock &own, unsigned level, const std::vector<Item> &all, bool atend) {
+    const std::size_t cap = capacity(level);
+    const std::size_t parts = (all.size() + cap - 1) / cap;
+    std::vector<Item> out;
+    std::size_t from = 0;
+    for (std::size_t k = 0; k < parts; ++k) {
+        const std::size_t left = all.size() - from;
+        const std::size_t n = atend ? std::min(cap, left) : (left + (parts - k) - 1) / (parts - k);
+        BlockLock fresh;
+        BlockLock &b = k == 0 ? own : (fresh = BlockLock(sesnew(BLK_TREE)));
+        uint8_t *p = b.data();
+        initnode(p, level);
+        for (std::size_t i = 0; i < n; ++i)
+            putitem(p, static_cast<unsigned>(i), all[from + i]);
+        setcount(p, static_cast<unsigned>(n));
+        b.dirty();
+        out.push_back(totals(p, b.no()));
+        from += n;
+    }
+    return out;
+}
+
+// The pieces (nodes of `level`) become the buffer's tree: one is the root,
+// several get a new root above them (more than once when they are many),
+// none leaves the buffer empty.
+void growroot(BlockNo head, std::vector<Item> pieces, unsigned level) {
+    Head &x = hd(head);
+    unsigned height = level;
+    while (pieces.size() > 1) {
+        std::vector<Item> up;
+        for (std::size_t from = 0; from < pieces.size(); from += nodemax()) {
+            BlockLock r(sesnew(BLK_TREE));
+            uint8_t *q = r.data();
+            initnode(q, height + 1);
+            const std::size_t n = std::min<std::size_t>(nodemax(), pieces.size() - from);
+            for (std::size_t i = 0; i < n; ++i)
+                putitem(q, static_cast<unsigned>(i), pieces[from + i]);
+            setcount(q, static_cast<unsigned>(n));
+            r.dirty();
+            up.push_back(totals(q, r.no()));
+        }
+        pieces.swap(up);
+        ++height;
+    }
+    if (pieces.empty()) {
+        x.root = 0;
+        x.height = 0;
+        x.chars = x.lines = 0;
+    } else {
+        x.root = pieces[0].blk;
+        x.height = height;
+        x.chars = pieces[0].chars;
+        x.lines = pieces[0].lines;
+    }
+    touch(head);
+}
+
+// Replaces entries [a, b) of the node at path step k with `items`, then
+// mends each level above: a node that overflows splits into several, one
+// left empty goes, and the root grows or shrinks as needed. The entries
+// removed must have been released by the caller.
+//
+// Inserting X at slot 2 of a full leaf (capacity 4):
+//
+//   parent [.. L ..]        L = [a b c d]
+//   after  [.. L M ..]      L = [a b X]  M = [c d]      split evenly
+//   at the end of the last leaf:  L = [a b c d]  M = [X]  L stays full
+void splice(Path &path, std::size_t k, unsigned a, unsigned b, const std::vector<Item> &items) {
+    Step &s = path.steps[k];
+    uint8_t *p = s.lock.data();
+    const unsigned level = levelof(p);
+    const unsigned c = count(p);
+    int64_t dc = 0, dl = 0;
+    for (unsigned i = a; i < b; ++i) {
+        const Item it = getitem(p, i);
+        dc -= static_cast<int64_t>(it.chars);
+        dl -= static_cast<int64_t>(it.lines);
+    }
+    for (const Item &it : items) {
+        dc += static_cast<int64_t>(it.chars);
+        dl += static_cast<int64_t>(it.lines);
+    }
+    const unsigned size = c - (b - a) + static_cast<unsigned>(items.size());
+    if (size >= 1 && size <= capacity(level)) {
+        const unsigned es = entrysize(level);
+        std::memmove(p + N_ENTRIES + (a + items.size()) * es, p + N_ENTRIES + b * es, (c - b) * es);
+        for (std::size_t i = 0; i < items.size(); ++i)
+            putitem(p, static_cast<unsigned>(a + i), items[i]);
+        setcount(p, size);
+        s.lock.dirty();
+        adjustup(path, k, dc, dl);
+        return;
+    }
+    std::vector<Item> pieces;
+    if (size > 0) {
+        std::vector<Item> all;
+        all.reserve(size);
+        for (unsigned i = 0; i < a; ++i)
+            all.push_back(getitem(p, i));
+        all.insert(all.end(), items.begin(), items.end());
+        for (unsigned i = b; i < c; ++i)
+            all.push_back(getitem(p, i));
+        pieces = store(s.lock, level, all, b == c);
+    } else {
+        const BlockNo gone = s.lock.no();
+        s.lock.release();
+        sesunref(gone);
+    }
+    if (k > 0) {
+        const unsigned slot = path.steps[k - 1].slot;
+        splice(path, k - 1, slot, slot + 1, pieces);
+        return;
+    }
+    growroot(path.head, std::move(pieces), level);
+}
+
+// A root with a single child gives way to it, as often as that holds:
+// deletions can leave a tall, thin tree.
+void shrinkroot(BlockNo head) {
+    Head &x = hd(head);
+    while (x.root != 0 && x.height > 0) {
+        BlockNo child;
+        {
+            BlockLock b(x.root, BLK_TREE);
+            if (count(b.data()) != 1)
+                return;
+            child = getitem(b.data(), 0).blk;
+        }
+        // The child takes over the root's reference: one more for it, then
+        // the root's release gives back the reference the root held.
+        sesaddref(child);
+        releasetree(x.root, static_cast<int>(x.height));
+        x.root = child;
+        --x.height;
+        touch(head);
+    }
+}
+
+// Joins a small node at path step k with a neighbour when both fit in one,
+// so that many deletions do not leave a tree of nearly empty nodes.
+void mergesmall(Path &path, std::size_t k) {
+    if (k == 0)
+        return;
+    uint8_t *p = path.steps[k].lock.data();
+    const unsigned level = levelof(p), c = count(p);
+    if (c * 4 >= capacity(level))
+        return;
+    Step &up = path.steps[k - 1];
+    uint8_t *q = up.lock.data();
+    const unsigned pc = count(q);
+    if (pc < 2)
+        return;
+    const unsigned other = up.slot + 1 < pc ? up.slot + 1 : up.slot - 1;
+    const Item oi = getitem(q, other);
+    {
+        BlockLock look(oi.blk, BLK_TREE);
+        if (count(look.data()) + c > capacity(level))
+            return;
+    }
+    BlockLock o = writable(oi.blk, static_cast<int>(level));
+    // Everything goes into the left one of the two; the right one goes.
+    const bool mineleft = other > up.slot;
+    BlockLock &left = mineleft ? path.steps[k].lock : o;
+    BlockLock &right = mineleft ? o : path.steps[k].lock;
+    uint8_t *l = left.data(), *r = right.data();
+    const unsigned lc = count(l), rc = count(r), es = entrysize(level);
+    std::memcpy(l + N_ENTRIES + lc * es, r + N_ENTRIES, rc * es);
+    setcount(l, lc + rc);
+    left.dirty();
+    const unsigned lslot = mineleft ? up.slot : other;
+    const Item lt = totals(l, left.no());
+    const BlockNo gone = right.no();
+    // The right node's children now belong to the left one.
+    setcount(r, 0);
+    right.dirty();
+    right.release();
+    putitem(q, lslot, lt);
+    std::memmove(q + N_ENTRIES + (lslot + 1) * NODEENTRY, q + N_ENTRIES + (lslot + 2) * NODEENTRY,
+                 (pc - lslot - 2) * NODEENTRY);
+    setcount(q, pc - 1);
+    up.lock.dirty();
+    sesunref(gone);
+    if (!mineleft)
+        path.steps[k].lock = std::move(o);
+    path.steps[k - 1].slot = lslot;
+}
+
+// New text blocks holding up to `limit` blocks' worth of text, blkfill
+// characters each; advances text and n past what they took.
+std::vector<Item> maketext(const uint8_t *&text, uint64_t &n, std::size_t limit) {
+    std::vector<Item> items;
+    while (n > 0 && items.size() < limit) {
+        const uint64_t k = std::min<uint64_t>(n, blkfill());
+        BlockLock t(sesnew(BLK_TEXT));
+        std::memcpy(t.data(), text, k);
+        t.dirty();
+        items.push_back({t.no(), k, static_cast<uint64_t>(countnl(text, k))});
+        text += k;
+        n -= k;
+    }
+    return items;
+}
+
+// The text block of the path's leaf entry, writable; the entry follows a copy.
+BlockLock leaftext(Path &path) {
+    Step &leaf = path.steps.back();
+    uint8_t *p = leaf.lock.data();
+    const Item it = getitem(p, leaf.slot);
+    BlockLock t = writable(it.blk, -1);
+    if (t.no() != it.blk) {
+        putitem(p, leaf.slot, {t.no(), it.chars, it.lines});
+        leaf.lock.dirty();
+    }
+    return t;
+}
+
+// Inserts items (text blocks already made or shared) at offset. Where the
+// offset falls inside a block, its tail moves to a new block after them.
+void insertitems(BlockNo head, uint64_t offset, std::vector<Item> items) {
+    if (hd(head).root == 0) {
+        BlockLock leaf(sesnew(BLK_TREE));
+        std::vector<Item> pieces = store(leaf, 0, items, true);
+        leaf.release();
+        growroot(head, std::move(pieces), 0);
+        return;
+    }
+    Path path;
+    descend(path, head, offset);
+    const std::size_t k = path.steps.size() - 1;
+    const unsigned slot = path.steps[k].slot;
+    const Item it = getitem(path.steps[k].lock.data(), slot);
+    if (path.inoff == 0) {
+        splice(path, k, slot, slot, items);
+    } else if (path.inoff == it.chars) {
+        splice(path, k, slot + 1, slot + 1, items);
+    } else {
+        BlockLock t = leaftext(path);
+        const uint64_t tailn = it.chars - path.inoff;
+        BlockLock tail(sesnew(BLK_TEXT));
+        std::memcpy(tail.data(), t.data() + path.inoff, tailn);
+        tail.dirty();
+        const uint64_t tailnl = static_cast<uint64_t>(countnl(tail.data(), tailn));
+        std::memset(t.data() + path.inoff, 0, tailn);
+        t.dirty();
+        const Item headpart{t.no(), path.inoff, it.lines - tailnl};
+        items.insert(items.begin(), headpart);
+        items.push_back({tail.no(), tailn, tailnl});
+        t.release();
+        tail.release();
+        splice(path, k, slot, slot + 1, items);
+    }
+}
+
+// The line cache: offsets of recently asked lines.
 struct LineCacheEntry {
-    BlockNo head;  // 0: unused
-    long line;     // line number
-    long offset;   // offset of its first character
+    BlockNo head; // 0: unused
+    uint64_t line, offset;
 };
 LineCacheEntry linecache[4];
 unsigned lineidx = 0;
@@ -92,802 +709,670 @@ void clobbercache() {
         e.head = 0;
 }
 
-unsigned bs() { return sesblksize(); }
-std::size_t perchain() { return (bs() - 2) / 6; }
-long blkfill() { return o_num(og::blkfill); }
+// ---- the open walk -----------------------------------------------------------------
 
-long countnl(const uint8_t *p, std::size_t n) {
-    long count = 0;
-    for (const uint8_t *end = p + n; (p = static_cast<const uint8_t *>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))); ++p)
-        ++count;
-    return count;
-}
+// What the open walk learned about each block it met.
+enum : uint8_t { W_NONE, W_TEXT, W_NODE, W_PAGE, W_DIR };
+struct NodeSeen {
+    unsigned level;
+    bool done;      // its subtree has been checked
+    bool bad;       // its sum, or one below it, does not match
+    Item total;
+};
+struct Walk {
+    BlockNo first = 0, limit = 0;
+    std::vector<uint8_t> kind;         // W_* for each block below limit
+    std::vector<uint32_t> textinfo;    // nchars | nlines << 16 of each text block
+    std::vector<bool> badtext;
+    std::unordered_map<BlockNo, NodeSeen> nodes;
+    std::vector<uint8_t> buf;
+    bool contradiction = false;
+};
 
-void checksum(uint8_t *p) {
-    put16(p + H_CHECKSUM, 0);
-    // The sum of the block's little-endian 16-bit words, that is the bytes
-    // at even positions plus 256 times those at odd ones. Every header change
-    // sums its whole block, so eight bytes are added at a time: each 16-bit
-    // lane of `even` and `odd` collects one byte of four words, and a slice
-    // of 256 steps cannot overflow a lane.
-    constexpr uint64_t lowbytes = 0x00ff00ff00ff00ffULL;
-    const auto lanes = [](uint64_t x) {
-        return (x & 0xffff) + (x >> 16 & 0xffff) + (x >> 32 & 0xffff) + (x >> 48);
-    };
-    const unsigned size = bs();
-    uint64_t lo = 0, hi = 0;
-    for (unsigned slice = 0; slice < size; slice += 2048) {
-        uint64_t even = 0, odd = 0;
-        for (unsigned i = slice; i < std::min(size, slice + 2048); i += 8) {
-            uint64_t v;
-            std::memcpy(&v, p + i, 8);
-            even += v & lowbytes;
-            odd += v >> 8 & lowbytes;
-        }
-        if constexpr (std::endian::native == std::endian::big)
-            std::swap(even, odd);
-        lo += lanes(even);
-        hi += lanes(odd);
+bool inrange(const Walk &w, BlockNo n) { return n >= w.first && n < w.limit; }
+
+// Checks a tree and what it lists; its totals, or nothing after a
+// contradiction. `bad` is set when a sum does not match below it.
+Item walktree(Walk &w, BlockNo n, unsigned level) {
+    if (!inrange(w, n) || (w.kind[n] != W_NONE && w.kind[n] != W_NODE)) {
+        w.contradiction = true;
+        return {};
     }
-    put16(p + H_CHECKSUM, static_cast<unsigned>((lo + (hi << 8)) & 0xffff));
-}
-
-// The sum of the 16-bit words in bytes [from, to) of a block (both even).
-unsigned wordsum(const uint8_t *p, unsigned from, unsigned to) {
-    unsigned sum = 0;
-    for (unsigned i = from; i < to; i += 2)
-        sum += get16(p + i);
-    return sum;
-}
-
-// Adds the change of the words in [from, to) to the header's checksum: a
-// header whose counters or name change need not be summed whole again.
-void rechecksum(uint8_t *p, unsigned from, unsigned to, unsigned before) {
-    put16(p + H_CHECKSUM, (get16(p + H_CHECKSUM) + wordsum(p, from, to) - before) & 0xffff);
-}
-
-// Stores a new name keeping the checksum: only the bytes of the longer of
-// the old and the new name change (the rest of the name area stays zero).
-void retitle(uint8_t *p, std::string_view name) {
-    const std::size_t room = bs() - H_NAME;
-    const std::size_t oldlen = strnlen(reinterpret_cast<const char *>(p + H_NAME), room);
-    const std::size_t newlen = std::min(room, name.size());
-    const unsigned end = static_cast<unsigned>(H_NAME + ((std::max(oldlen, newlen) + 1) & ~std::size_t{1}));
-    const unsigned before = wordsum(p, H_NAME, end);
-    std::memset(p + H_NAME, 0, end - H_NAME);
-    std::memcpy(p + H_NAME, name.data(), newlen);
-    rechecksum(p, H_NAME, end, before);
-}
-
-void storename(uint8_t *p, std::string_view name) {
-    const std::size_t room = bs() - H_NAME;
-    std::memset(p + H_NAME, 0, room);
-    std::memcpy(p + H_NAME, name.data(), std::min(room, name.size()));
-}
-
-std::string_view readname(const uint8_t *p) {
-    const char *s = reinterpret_cast<const char *>(p + H_NAME);
-    return {s, strnlen(s, bs() - H_NAME)};
-}
-
-Entry getentry(const uint8_t *chain, std::size_t slot) {
-    const uint8_t *e = chain + 2 + slot * 6;
-    return {static_cast<BlockNo>(get16(e)), static_cast<uint16_t>(get16(e + 2)),
-            static_cast<uint16_t>(get16(e + 4))};
-}
-
-void putentry(uint8_t *chain, std::size_t slot, const Entry &en) {
-    uint8_t *e = chain + 2 + slot * 6;
-    put16(e, en.blk);
-    put16(e + 2, en.nchars);
-    put16(e + 4, en.nlines);
-}
-
-// Reads a header's chain into a new index, recording one reference to each
-// chain and text block when `count` is set (the start-up walk).
-Index &loadindex(BlockNo head, bool count) {
-    Index &ix = indexes[head];
-    ix = Index{};
-    const std::size_t E = perchain();
-    BlockNo c;
-    {
-        BlockLock h(head, false, BLK_BUFHEAD);
-        c = static_cast<BlockNo>(get16(h.data() + H_FIRSTCHAIN));
+    if (w.kind[n] == W_NODE) {
+        const NodeSeen &seen = w.nodes.at(n);
+        if (!seen.done || seen.level != level)
+            w.contradiction = true; // a cycle, or one node at two levels
+        return seen.total;
     }
-    while (c != 0) {
-        if (count)
-            sesalloc(c, BLK_CHAIN);
-        BlockLock cl(c, false, BLK_CHAIN);
-        if (!ix.chains.empty() && ix.list.size() != ix.chains.size() * E)
-            ix.packed = false;
-        ix.chains.push_back(c);
-        for (std::size_t s = 0; s < E; ++s) {
-            Entry en = getentry(cl.data(), s);
-            if (en.blk == 0)
+    w.kind[n] = W_NODE;
+    w.nodes[n] = {level, false, false, {n, 0, 0}};
+    bool good;
+    (void)sesrawread(w.buf.data(), n, 1, &good);
+    if (!good) {
+        w.nodes[n] = {level, true, true, {n, 0, 0}};
+        return {};
+    }
+    std::vector<uint8_t> copy(w.buf.begin(), w.buf.end());
+    const uint8_t *p = copy.data();
+    const unsigned c = count(p);
+    if (p[0] != (level == 0 ? K_LEAF : K_NODE) || levelof(p) != level || c == 0 || c > capacity(level)) {
+        w.contradiction = true;
+        return {};
+    }
+    Item total{n, 0, 0};
+    bool bad = false;
+    for (unsigned i = 0; i < c && !w.contradiction; ++i) {
+        const Item it = getitem(p, i);
+        if (level == 0) {
+            if (!inrange(w, it.blk) || it.chars == 0 || it.chars > textmax() || it.lines > it.chars ||
+                (w.kind[it.blk] != W_NONE && w.kind[it.blk] != W_TEXT)) {
+                w.contradiction = true;
                 break;
-            if (count) {
-                sesalloc(en.blk, BLK_TEXT);
-                // A crash can leave a text block written and its entry not,
-                // or the reverse: the newlines are counted in the text.
-                BlockLock t(en.blk, false, BLK_TEXT);
-                en.nlines = static_cast<uint16_t>(countnl(t.data(), en.nchars));
             }
-            ix.list.push_back(en);
-            ix.totalchars += en.nchars;
-            ix.totallines += en.nlines;
+            const uint32_t info = static_cast<uint32_t>(it.chars | it.lines << 16);
+            if (w.kind[it.blk] == W_TEXT && w.textinfo[it.blk] != info) {
+                w.contradiction = true;
+                break;
+            }
+            w.kind[it.blk] = W_TEXT;
+            w.textinfo[it.blk] = info;
+        } else {
+            const Item sub = walktree(w, it.blk, level - 1);
+            if (w.contradiction)
+                break;
+            const NodeSeen &seen = w.nodes.at(it.blk);
+            if (seen.bad)
+                bad = true;
+            else if (sub.chars != it.chars || sub.lines != it.lines)
+                w.contradiction = true;
         }
-        c = static_cast<BlockNo>(get16(cl.data()));
+        total.chars += it.chars;
+        total.lines += it.lines;
     }
-    return ix;
+    if (w.contradiction)
+        return {};
+    w.nodes[n] = {level, true, bad, total};
+    return total;
 }
 
-Index &indexof(BlockNo head) {
-    auto it = indexes.find(head);
-    return it != indexes.end() ? it->second : loadindex(head, false);
-}
-
-// Running totals are stale from list position i on.
-void touch(Index &ix, std::size_t i) { ix.valid = std::min(ix.valid, i); }
-
-// Running totals are computed lazily from the first stale entry, only as
-// far as a lookup needs them: an edit followed by a lookup near it (as a
-// global command over a large buffer does, line after line) costs the
-// distance between the two, not the rest of the buffer.
-void extend(Index &ix) {
-    const std::size_t i = ix.valid;
-    if (ix.charsto.size() < ix.list.size()) {
-        ix.charsto.resize(ix.list.size());
-        ix.linesto.resize(ix.list.size());
+// After the text blocks were checked: whether a tree lists a damaged one.
+bool listsbad(Walk &w, BlockNo n, unsigned level, std::unordered_map<BlockNo, bool> &memo) {
+    if (const auto it = memo.find(n); it != memo.end())
+        return it->second;
+    bool bad = w.nodes.at(n).bad;
+    if (!bad) {
+        bool good;
+        (void)sesrawread(w.buf.data(), n, 1, &good);
+        const std::vector<uint8_t> copy(w.buf.begin(), w.buf.end());
+        for (unsigned i = 0, c = count(copy.data()); i < c && !bad; ++i) {
+            const BlockNo child = getitem(copy.data(), i).blk;
+            bad = level == 0 ? static_cast<bool>(w.badtext[child]) : listsbad(w, child, level - 1, memo);
+        }
     }
-    ix.charsto[i] = (i ? ix.charsto[i - 1] : 0) + ix.list[i].nchars;
-    ix.linesto[i] = (i ? ix.linesto[i - 1] : 0) + ix.list[i].nlines;
-    ix.valid = i + 1;
+    memo[n] = bad;
+    return bad;
 }
 
-// The first entry whose running character total exceeds offset, or the
-// list's size when none does.
-std::size_t findchar(Index &ix, long offset) {
-    if (ix.valid > 0 && ix.charsto[ix.valid - 1] > offset)
-        return static_cast<std::size_t>(
-            std::upper_bound(ix.charsto.begin(), ix.charsto.begin() + static_cast<long>(ix.valid), offset) -
-            ix.charsto.begin());
-    while (ix.valid < ix.list.size()) {
-        extend(ix);
-        if (ix.charsto[ix.valid - 1] > offset)
-            return ix.valid - 1;
-    }
-    return ix.list.size();
-}
-
-// The first entry whose running newline total reaches lines, or the list's
-// size when none does.
-std::size_t findline(Index &ix, long lines) {
-    if (ix.valid > 0 && ix.linesto[ix.valid - 1] >= lines)
-        return static_cast<std::size_t>(
-            std::lower_bound(ix.linesto.begin(), ix.linesto.begin() + static_cast<long>(ix.valid), lines) -
-            ix.linesto.begin());
-    while (ix.valid < ix.list.size()) {
-        extend(ix);
-        if (ix.linesto[ix.valid - 1] >= lines)
-            return ix.valid - 1;
-    }
-    return ix.list.size();
-}
-
-long charsbefore(const Index &ix, std::size_t i) { return i ? ix.charsto[i - 1] : 0; }
-long linesbefore(const Index &ix, std::size_t i) { return i ? ix.linesto[i - 1] : 0; }
-
-// Writes list entry i into its slot of its chain block.
-void storeentry(Index &ix, std::size_t i) {
-    const std::size_t E = perchain();
-    BlockLock c(ix.chains[i / E], true, BLK_CHAIN);
-    assert(c.no() == ix.chains[i / E]);
-    putentry(c.data(), i % E, ix.list[i]);
-    c.dirty();
-}
-
-// Rewrites the chain blocks from list position `from` on after entries were
-// inserted or removed there. Before, the list had `oldsize` entries in
-// `oldchains` chain blocks; the caller has already allocated or released
-// chain blocks at the end so that there are just enough.
-//
-// Inserting entry X at position 2 with E = 4, the last chain block full:
-//
-//   before  [a b c d] -> [e f g h]                  (oldsize 8)
-//   after   [a b X c] -> [d e f g] -> [h . . .]     every entry from 2 on
-//            moves one slot up; d and h cross into the next block; the
-//            new last block is linked from the old last one.
-//
-// Removing entries keeps the same packing in reverse, and a chain block
-// left with no entries is released and unlinked.
-void storechain(Index &ix, std::size_t from, std::size_t oldsize, std::size_t oldchains) {
-    const std::size_t E = perchain();
-    const std::size_t size = ix.list.size();
-    const std::size_t need = ix.chains.size();
-    if (need == 0)
+// Counts one reference to a tree and, the first time, to what it lists.
+void countrefs(Walk &w, BlockNo n, int level) {
+    if (!seswalkref(n) || level < 0)
         return;
-    std::size_t firstk = from / E;
-    if (oldchains > 0 && need != oldchains)
-        firstk = std::min(firstk, std::min(oldchains, need) - 1);
-    for (std::size_t k = firstk; k < need; ++k) {
-        BlockLock c(ix.chains[k], true, BLK_CHAIN);
-        assert(c.no() == ix.chains[k]);
-        uint8_t *p = c.data();
-        put16(p, k + 1 < need ? ix.chains[k + 1] : 0);
-        const std::size_t base = k * E;
-        const std::size_t hi = std::min(base + E, size);
-        for (std::size_t i = std::max(from, base); i < hi; ++i)
-            putentry(p, i - base, ix.list[i]);
-        const std::size_t stale = std::min(base + E, std::max(oldsize, hi));
-        if (stale > hi)
-            std::memset(p + 2 + (hi - base) * 6, 0, (stale - hi) * 6);
-        c.dirty();
-    }
+    bool good;
+    (void)sesrawread(w.buf.data(), n, 1, &good);
+    const std::vector<uint8_t> copy(w.buf.begin(), w.buf.end());
+    for (unsigned i = 0, c = count(copy.data()); i < c; ++i)
+        countrefs(w, getitem(copy.data(), i).blk, level - 1);
 }
 
-// Adds entry `en` at list position i of the index; the chain blocks are
-// written later by storechain. A chain block is allocated at the moment the
-// entry first needs one.
-void addentry(Index &ix, std::size_t i, const Entry &en) {
-    if (ix.list.size() + 1 > ix.chains.size() * perchain())
-        ix.chains.push_back(sesalloc(0, BLK_CHAIN));
-    ix.list.insert(ix.list.begin() + static_cast<long>(i), en);
-    ix.totalchars += en.nchars;
-    ix.totallines += en.nlines;
-    touch(ix, i);
-}
-
-// Removes list positions [first, last) and releases their text blocks, then
-// the chain blocks no longer needed. Returns the newlines they held.
-long dropentries(Index &ix, std::size_t first, std::size_t last) {
-    long nl = 0;
-    for (std::size_t i = first; i < last; ++i) {
-        nl += ix.list[i].nlines;
-        ix.totalchars -= ix.list[i].nchars;
-        sesfree(ix.list[i].blk);
-    }
-    ix.totallines -= nl;
-    ix.list.erase(ix.list.begin() + static_cast<long>(first), ix.list.begin() + static_cast<long>(last));
-    touch(ix, first);
-    const std::size_t need = (ix.list.size() + perchain() - 1) / perchain();
-    while (ix.chains.size() > need) {
-        sesfree(ix.chains.back());
-        ix.chains.pop_back();
-    }
-    return nl;
-}
-
-void adjust(Index &ix, std::size_t i, long dchars, long dlines) {
-    ix.list[i].nchars = static_cast<uint16_t>(ix.list[i].nchars + dchars);
-    ix.list[i].nlines = static_cast<uint16_t>(ix.list[i].nlines + dlines);
-    ix.totalchars += dchars;
-    ix.totallines += dlines;
-    touch(ix, i);
-    storeentry(ix, i);
-}
-
-// Locks the text block of list entry i for change.
-//
-// Copy-on-write after a duplicate: versions V1 (older) and V2 share T.
-//
-//   V1 chain: [T]    V2 chain: [T]      count(T) = 2
-//   lockforchange on V2's entry:  T is copied to T', count(T) = 1
-//   V1 chain: [T]    V2 chain: [T']     V1 still reads the old text
-BlockLock lockforchange(Index &ix, std::size_t i) {
-    BlockLock b(ix.list[i].blk, true, BLK_TEXT);
-    if (b.no() != ix.list[i].blk) {
-        ix.list[i].blk = b.no();
-        storeentry(ix, i);
-    }
-    return b;
-}
-
-// Changes counter and chain start of a header after its chain changed.
-void storehead(BlockNo head, const Index &ix, bool setpos, long pos) {
-    BlockLock h(head, true, BLK_BUFHEAD);
-    uint8_t *p = h.data();
-    const unsigned before = wordsum(p, 0, H_CHECKSUM);
-    put16(p + H_FIRSTCHAIN, ix.chains.empty() ? 0 : ix.chains[0]);
-    put32(p + H_CHANGES, get32(p + H_CHANGES) + 1);
-    if (setpos)
-        put32(p + H_CHANGEPOS, static_cast<uint32_t>(pos));
-    rechecksum(p, 0, H_CHECKSUM, before);
-    h.dirty();
-}
-
-// A chain read from another writer need not be packed; it is repacked
-// before its first change, which any reader of the format accepts.
-void prepare(Index &ix) {
-    if (ix.packed)
-        return;
-    storechain(ix, 0, ix.chains.size() * perchain(), ix.chains.size());
-    const std::size_t need = (ix.list.size() + perchain() - 1) / perchain();
-    const std::size_t had = ix.chains.size();
-    while (ix.chains.size() > need) {
-        sesfree(ix.chains.back());
-        ix.chains.pop_back();
-    }
-    if (need < had)
-        storechain(ix, ix.list.size(), ix.list.size(), had);
-    ix.packed = true;
-}
-
-// Registers a header in the first empty slot of the superblock's tables,
-// adding a continuation block when all are full.
-void registerhead(BlockNo head) {
-    BlockLock t(0, true, BLK_SUPER);
-    unsigned first = S_SLOTS;
-    for (;;) {
-        uint8_t *p = t.data();
-        for (unsigned at = first; at + 2 <= bs(); at += 2) {
-            if (get16(p + at) == 0) {
-                put16(p + at, head);
-                t.dirty();
-                return;
-            }
+// Reads the text blocks the trees list, in runs of consecutive blocks, and
+// checks each one's sum and newlines; true when one of them is damaged.
+bool checktext(Walk &w) {
+    bool any = false;
+    constexpr uint32_t RUN = 128;
+    std::vector<uint8_t> run(static_cast<std::size_t>(RUN) * bs());
+    bool good[RUN];
+    w.badtext.assign(w.limit, false);
+    for (BlockNo n = w.first; n < w.limit;) {
+        if (w.kind[n] != W_TEXT) {
+            ++n;
+            continue;
         }
-        const unsigned nextat = first == S_SLOTS ? S_NEXTSUPER : 0;
-        BlockNo next = static_cast<BlockNo>(get16(p + nextat));
-        if (next == 0) {
-            next = sesalloc(0, BLK_SUPER2);
-            put16(t.data() + nextat, next);
-            t.dirty();
+        uint32_t len = 1;
+        while (len < RUN && n + len < w.limit && w.kind[n + len] == W_TEXT)
+            ++len;
+        (void)sesrawread(run.data(), n, len, good);
+        for (uint32_t i = 0; i < len; ++i) {
+            const uint8_t *t = run.data() + static_cast<std::size_t>(i) * bs();
+            const uint32_t info = w.textinfo[n + i];
+            if (!good[i])
+                w.badtext[n + i] = any = true;
+            else if (static_cast<uint32_t>(countnl(t, info & 0xffff)) != info >> 16)
+                w.contradiction = true; // a sound block its entry miscounts
         }
-        t = BlockLock(next, true, BLK_SUPER2);
-        first = S2_SLOTS;
+        n += len;
     }
+    return any;
 }
 
-// Clears the slot holding head and writes that table to the file at once.
-void unregisterhead(BlockNo head) {
-    BlockLock t(0, true, BLK_SUPER);
-    unsigned first = S_SLOTS;
-    for (;;) {
-        uint8_t *p = t.data();
-        for (unsigned at = first; at + 2 <= bs(); at += 2) {
-            if (get16(p + at) == head) {
-                put16(p + at, 0);
-                t.dirty();
-                const BlockNo table = t.no();
-                t.release();
-                sesflush(table);
-                return;
-            }
-        }
-        const BlockNo next = static_cast<BlockNo>(get16(p + (first == S_SLOTS ? S_NEXTSUPER : 0)));
-        if (next == 0)
-            return;
-        t = BlockLock(next, true, BLK_SUPER2);
-        first = S2_SLOTS;
-    }
+bool validrecord(const uint8_t *r, unsigned room, const Walk &w) {
+    if (room < RECORD)
+        return false;
+    const unsigned namelen = get16(r + H_NAMELEN);
+    const BlockNo root = get32(r + H_ROOT);
+    const uint64_t chars = get64(r + H_CHARS), lines = get64(r + H_LINES);
+    return RECORD + namelen <= room && namelen <= maxname() && r[H_ROLE] <= 3 && r[H_HEIGHT] <= MAXHEIGHT &&
+           lines <= chars && (root == 0 ? chars == 0 && r[H_HEIGHT] == 0 : inrange(w, root));
 }
 
-// Blocks a change of `chars` characters may need: new text blocks, a
-// split-off tail, a copy of a shared block, and the chain blocks they add.
-unsigned long insertneeds(long chars) {
-    const unsigned long text = static_cast<unsigned long>(chars / std::max(1L, blkfill())) + 3;
-    return text + text / perchain() + 2;
-}
-
-LowProc reporter = nullptr; // the walk's callback while lowinit runs
-
-void helpinit(BlockNo head) {
-    sesalloc(head, BLK_BUFHEAD);
-    Index &ix = loadindex(head, true);
-    BlockLock h(head, false, BLK_BUFHEAD);
-    const uint8_t *p = h.data();
-    const std::string name(readname(p));
-    const long chars = ix.totalchars;
-    const long lines = ix.totallines;
-    reporter(head, chars, lines, static_cast<long>(get32(p + H_CHANGES)),
-             static_cast<long>(get32(p + H_CHANGEPOS)), name);
-}
+LowProc reporter = nullptr;
 
 } // namespace
 
 void lowreset() {
-    indexes.clear();
+    heads.clear();
+    unusedheads.clear();
+    pages.clear();
+    dirblocks.clear();
+    dirdirty = changedsince = false;
+    damagednames.clear();
     clobbercache();
     lineidx = 0;
 }
 
-bool lowcheck(std::span<const uint8_t> block0) {
-    const unsigned size = static_cast<unsigned>(block0.size());
-    const unsigned nb = blkcount();
-    const std::size_t E = (size - 2) / 6;
-    enum : uint8_t { UNUSED, STRUCTURE, TEXT };
-    std::vector<uint8_t> kind(nb, UNUSED);
-    std::vector<uint32_t> listings(nb, 0); // of each text block, which its count must hold
-    auto claim = [&](unsigned n, uint8_t k) {
-        if (n == 0 || n >= nb || kind[n] == STRUCTURE || (k == STRUCTURE && kind[n] != UNUSED))
-            return false;
-        if (k == TEXT && ++listings[n] > UINT16_MAX)
-            return false;
-        kind[n] = k;
-        return true;
-    };
-    std::vector<uint8_t> table(block0.begin(), block0.end());
-    std::vector<uint8_t> head(size), chain(size);
-    unsigned first = S_SLOTS, nextat = S_NEXTSUPER;
-    for (;;) {
-        for (unsigned at = first; at + 2 <= size; at += 2) {
-            unsigned c = get16(table.data() + at);
-            if (c == 0)
-                continue;
-            if (!claim(c, STRUCTURE))
-                return false;
-            blkread(head, c);
-            for (c = get16(head.data() + H_FIRSTCHAIN); c != 0; c = get16(chain.data())) {
-                if (!claim(c, STRUCTURE))
-                    return false;
-                blkread(chain, c);
-                bool ended = false; // past the first empty slot: no entry may follow
-                for (std::size_t s = 0; s < E; ++s) {
-                    const uint8_t *e = chain.data() + 2 + s * 6;
-                    if (get16(e) == 0) {
-                        ended = true;
-                        continue;
-                    }
-                    if (ended || !claim(get16(e), TEXT) || get16(e + 2) >= size ||
-                        get16(e + 4) > get16(e + 2))
-                        return false;
-                }
-            }
+LowVerdict lowwalk(BlockNo dir) {
+    lowreset();
+    Walk w;
+    w.first = sesfirst();
+    w.limit = seswalklimit();
+    w.kind.assign(w.limit, W_NONE);
+    w.textinfo.assign(w.limit, 0);
+    w.buf.resize(bs());
+    bool good;
+
+    // The directory and the pages it lists.
+    std::vector<BlockNo> pagelist;
+    for (BlockNo d = dir; d != 0;) {
+        if (!inrange(w, d) || w.kind[d] != W_NONE)
+            return LowVerdict::damaged;
+        w.kind[d] = W_DIR;
+        if (!sesrawread(w.buf.data(), d, 1, &good))
+            return LowVerdict::damaged;
+        const uint8_t *p = w.buf.data();
+        const unsigned c = count(p);
+        if (p[0] != K_DIR || c > dirmax())
+            return LowVerdict::damaged;
+        for (unsigned i = 0; i < c; ++i) {
+            const BlockNo pg = get32(p + D_PAGES + 4 * i);
+            if (!inrange(w, pg) || w.kind[pg] != W_NONE)
+                return LowVerdict::damaged;
+            w.kind[pg] = W_PAGE;
+            pagelist.push_back(pg);
         }
-        const unsigned next = get16(table.data() + nextat);
-        if (next == 0)
-            return true;
-        if (!claim(next, STRUCTURE))
-            return false;
-        blkread(table, next);
-        first = S2_SLOTS;
-        nextat = 0;
+        dirblocks.push_back(d);
+        d = get32(p + D_NEXT);
     }
+    bool lostpage = false;
+    for (const BlockNo pg : pagelist) {
+        if (!sesrawread(w.buf.data(), pg, 1, &good)) {
+            lostpage = true;
+            continue;
+        }
+        const uint8_t *p = w.buf.data();
+        if (p[0] != K_PAGE)
+            return LowVerdict::damaged;
+        Page page;
+        page.blk = pg;
+        const uint32_t index = static_cast<uint32_t>(pages.size());
+        unsigned at = 4;
+        for (unsigned i = 0, c = count(p); i < c; ++i) {
+            const uint8_t *r = p + at;
+            if (!validrecord(r, pagemax() + 4 - at, w))
+                return LowVerdict::damaged;
+            const BlockNo h = newhead();
+            Head &x = heads[h - 1];
+            const unsigned namelen = get16(r + H_NAMELEN);
+            x.name.assign(reinterpret_cast<const char *>(r + RECORD), namelen);
+            x.role = static_cast<LowRole>(r[H_ROLE]);
+            x.flags = r[H_FLAGS];
+            x.height = r[H_HEIGHT];
+            x.root = get32(r + H_ROOT);
+            x.changes = get64(r + H_CHANGES);
+            x.changepos = get64(r + H_CHANGEPOS);
+            x.line = get64(r + H_LINE);
+            x.chars = get64(r + H_CHARS);
+            x.lines = get64(r + H_LINES);
+            x.page = index;
+            page.members.push_back(h);
+            page.used += recordsize(x);
+            at += recordsize(x);
+        }
+        pages.push_back(std::move(page));
+    }
+
+    // The trees.
+    std::vector<bool> damaged(heads.size(), false);
+    for (std::size_t i = 0; i < heads.size(); ++i) {
+        const Head &x = heads[i];
+        if (x.root == 0)
+            continue;
+        const Item t = walktree(w, x.root, x.height);
+        if (w.contradiction)
+            return LowVerdict::damaged;
+        if (w.nodes.at(x.root).bad)
+            damaged[i] = true;
+        else if (t.chars != x.chars || t.lines != x.lines)
+            return LowVerdict::damaged;
+    }
+    const bool badtext = checktext(w);
+    if (w.contradiction)
+        return LowVerdict::damaged;
+    if (badtext) {
+        std::unordered_map<BlockNo, bool> memo;
+        for (std::size_t i = 0; i < heads.size(); ++i)
+            if (heads[i].root != 0 && !damaged[i] && listsbad(w, heads[i].root, heads[i].height, memo))
+                damaged[i] = true;
+    }
+
+    // A damaged buffer goes with every version of it: what comes back is
+    // whole or not there, and the message names it.
+    for (std::size_t i = 0; i < heads.size(); ++i)
+        if (damaged[i] && std::find(damagednames.begin(), damagednames.end(), heads[i].name) == damagednames.end())
+            damagednames.push_back(heads[i].name);
+    for (std::size_t i = 0; i < heads.size(); ++i) {
+        if (std::find(damagednames.begin(), damagednames.end(), heads[i].name) == damagednames.end())
+            continue;
+        unplace(static_cast<BlockNo>(i + 1));
+        heads[i].live = false;
+        unusedheads.push_back(static_cast<BlockNo>(i + 1));
+    }
+    if (lostpage) {
+        dirdirty = changedsince = true;
+        damagednames.push_back("");
+    }
+
+    // The references of what stays.
+    for (const BlockNo d : dirblocks)
+        (void)seswalkref(d);
+    for (Page &p : pages) {
+        if (p.blk != 0)
+            (void)seswalkref(p.blk);
+        if (p.members.empty() && p.blk != 0)
+            dirdirty = changedsince = true;
+    }
+    for (const Head &x : heads)
+        if (x.live && x.root != 0)
+            countrefs(w, x.root, static_cast<int>(x.height));
+    return LowVerdict::ok;
 }
+
+BlockNo lowstore() {
+    if (!changedsince)
+        return dirblocks.empty() ? 0 : dirblocks[0];
+    for (Page &p : pages) {
+        if (!p.dirty)
+            continue;
+        p.dirty = false;
+        if (p.blk != 0)
+            sesunref(p.blk);
+        p.blk = 0;
+        dirdirty = true;
+        if (p.members.empty())
+            continue;
+        BlockLock b(sesnew(BLK_PAGE));
+        uint8_t *q = b.data();
+        q[0] = K_PAGE;
+        setcount(q, static_cast<unsigned>(p.members.size()));
+        unsigned at = 4;
+        for (const uint32_t h : p.members) {
+            putrecord(q + at, heads[h - 1]);
+            at += recordsize(heads[h - 1]);
+        }
+        b.dirty();
+        p.blk = b.no();
+    }
+    if (dirdirty) {
+        for (const BlockNo d : dirblocks)
+            sesunref(d);
+        dirblocks.clear();
+        std::vector<BlockNo> listed;
+        for (const Page &p : pages)
+            if (p.blk != 0)
+                listed.push_back(p.blk);
+        // Written back to front, so that each block can name the next.
+        BlockNo next = 0;
+        for (std::size_t end = listed.size(); end > 0;) {
+            const std::size_t from = (end - 1) / dirmax() * dirmax();
+            BlockLock b(sesnew(BLK_DIR));
+            uint8_t *q = b.data();
+            q[0] = K_DIR;
+            setcount(q, static_cast<unsigned>(end - from));
+            put32(q + D_NEXT, next);
+            for (std::size_t i = from; i < end; ++i)
+                put32(q + D_PAGES + 4 * (i - from), listed[i]);
+            b.dirty();
+            next = b.no();
+            dirblocks.insert(dirblocks.begin(), next);
+            end = from;
+        }
+        dirdirty = false;
+    }
+    changedsince = false;
+    return dirblocks.empty() ? 0 : dirblocks[0];
+}
+
+bool lowchanged() { return changedsince; }
 
 void lowinit(LowProc proc) {
     sesopen(o_bool(og::recovering));
-    reporter = proc;
-    std::vector<BlockNo> heads;
-    BlockNo next;
-    {
-        BlockLock t(0, false, BLK_SUPER);
-        for (unsigned at = S_SLOTS; at + 2 <= bs(); at += 2)
-            if (get16(t.data() + at) != 0)
-                helpinit(static_cast<BlockNo>(get16(t.data() + at)));
-        next = static_cast<BlockNo>(get16(t.data() + S_NEXTSUPER));
+    for (const std::string &name : damagednames) {
+        if (name.empty())
+            msg(LEVEL_ERROR, "[s]session file $1: a page of buffer headers is damaged; its buffers are lost",
+                blkname());
+        else
+            msg(LEVEL_ERROR, "[ss]session file $1: buffer $2 damaged", blkname(), name);
     }
-    while (next != 0) {
-        sesalloc(next, BLK_SUPER2);
-        BlockLock t(next, false, BLK_SUPER2);
-        for (unsigned at = S2_SLOTS; at + 2 <= bs(); at += 2)
-            if (get16(t.data() + at) != 0)
-                helpinit(static_cast<BlockNo>(get16(t.data() + at)));
-        next = static_cast<BlockNo>(get16(t.data()));
+    damagednames.clear();
+    reporter = proc;
+    for (std::size_t i = 0; i < heads.size(); ++i) {
+        const Head &x = heads[i];
+        if (!x.live)
+            continue;
+        const LowHeader info{.name = x.name,
+                             .chars = static_cast<long>(x.chars),
+                             .lines = static_cast<long>(x.lines),
+                             .changes = static_cast<long>(x.changes),
+                             .changepos = static_cast<long>(x.changepos),
+                             .line = static_cast<long>(x.line),
+                             .role = x.role,
+                             .incomplete = (x.flags & F_INCOMPLETE) != 0};
+        reporter(static_cast<BlockNo>(i + 1), info);
     }
     reporter = nullptr;
 }
 
 BlockNo lowalloc(std::string_view name) {
-    sesreserve(2);
-    const BlockNo head = sesalloc(0, BLK_BUFHEAD);
-    {
-        BlockLock h(head, true, BLK_BUFHEAD);
-        storename(h.data(), name);
-        checksum(h.data());
-        h.dirty();
-    }
-    registerhead(head);
-    indexes[head] = Index{};
-    return head;
+    const BlockNo h = newhead();
+    hd(h).name = cutname(name);
+    place(h);
+    return h;
 }
 
 BlockNo lowdup(BlockNo head) {
     clobbercache();
-    Index &old = indexof(head);
-    sesreserve(2 + old.chains.size());
-    BlockLock oh(head, false, BLK_BUFHEAD);
-    const BlockNo copy = lowalloc(readname(oh.data()));
-    Index &ix = indexes[copy];
-    ix.list = old.list;
-    ix.packed = old.packed;
-    ix.totalchars = old.totalchars;
-    ix.totallines = old.totallines;
-    BlockLock nh(copy, true, BLK_BUFHEAD);
-    std::memcpy(nh.data(), oh.data(), bs());
-    BlockLock prev; // the previous new chain block, whose link is set next
-    for (const BlockNo c : old.chains) {
-        const BlockNo n = sesalloc(0, BLK_CHAIN);
-        if (ix.chains.empty()) {
-            put16(nh.data() + H_FIRSTCHAIN, n);
-        } else {
-            put16(prev.data(), n);
-            prev.dirty();
-        }
-        ix.chains.push_back(n);
-        BlockLock from(c, false, BLK_CHAIN);
-        BlockLock to(n, true, BLK_CHAIN);
-        std::memcpy(to.data(), from.data(), bs());
-        to.dirty();
-        for (std::size_t s = 0; s < perchain(); ++s) {
-            const Entry en = getentry(to.data(), s);
-            if (en.blk == 0)
-                break;
-            sesalloc(en.blk, BLK_TEXT);
-        }
-        prev = std::move(to);
-    }
-    prev.release();
-    checksum(nh.data());
-    nh.dirty();
+    const BlockNo copy = newhead();
+    Head &from = hd(head), &to = hd(copy);
+    to = from;
+    to.page = NOPAGE;
+    if (to.root != 0)
+        sesaddref(to.root);
+    place(copy);
     return copy;
 }
 
 void lowfree(BlockNo head) {
     clobbercache();
-    unregisterhead(head);
-    Index &ix = indexof(head);
-    for (const Entry &en : ix.list)
-        sesfree(en.blk);
-    for (const BlockNo c : ix.chains)
-        sesfree(c);
-    sesfree(head);
-    indexes.erase(head);
+    Head &x = hd(head);
+    unplace(head);
+    if (x.root != 0)
+        releasetree(x.root, static_cast<int>(x.height));
+    x.live = false;
+    unusedheads.push_back(head);
 }
 
 void lowtitle(BlockNo head, std::string_view name) {
-    BlockLock h(head, true, BLK_BUFHEAD);
-    retitle(h.data(), name);
-    h.dirty();
+    Head &x = hd(head);
+    std::string cut = cutname(name);
+    if (cut == x.name)
+        return;
+    Page &p = pages[x.page];
+    if (p.used - recordsize(x) + RECORD + cut.size() > pagemax()) {
+        unplace(head);
+        x.name = std::move(cut);
+        place(head);
+    } else {
+        p.used = p.used - recordsize(x) + RECORD + static_cast<unsigned>(cut.size());
+        x.name = std::move(cut);
+        touch(head);
+    }
 }
 
 void lowsetchanges(BlockNo head, long changes, long changepos) {
-    BlockLock h(head, true, BLK_BUFHEAD);
-    uint8_t *p = h.data();
-    const unsigned before = wordsum(p, 0, H_CHECKSUM);
-    put32(p + H_CHANGES, static_cast<uint32_t>(changes));
-    put32(p + H_CHANGEPOS, static_cast<uint32_t>(changepos));
-    rechecksum(p, 0, H_CHECKSUM, before);
-    h.dirty();
+    Head &x = hd(head);
+    x.changes = static_cast<uint64_t>(changes);
+    x.changepos = static_cast<uint64_t>(std::max(0L, changepos));
+    touch(head);
 }
 
-long lowlength(BlockNo head) {
-    return indexof(head).totalchars;
+void lowsetversion(BlockNo head, LowRole role, long order, long cursor, long line) {
+    Head &x = hd(head);
+    x.role = role;
+    x.changes = static_cast<uint64_t>(order);
+    x.changepos = static_cast<uint64_t>(std::max(0L, cursor));
+    x.line = static_cast<uint64_t>(std::max(0L, line));
+    touch(head);
 }
+
+void lowsetincomplete(BlockNo head, bool incomplete) {
+    Head &x = hd(head);
+    const uint8_t flags = incomplete ? x.flags | F_INCOMPLETE : x.flags & ~F_INCOMPLETE;
+    if (flags != x.flags) {
+        x.flags = flags;
+        touch(head);
+    }
+}
+
+long lowlength(BlockNo head) { return static_cast<long>(hd(head).chars); }
 
 long lowline(BlockNo head, long line) {
     for (const LineCacheEntry &e : linecache)
-        if (e.head == head && e.line == line)
-            return e.offset;
-    Index &ix = indexof(head);
-    if (ix.list.empty())
+        if (e.head == head && e.line == static_cast<uint64_t>(line))
+            return static_cast<long>(e.offset);
+    const Head &x = hd(head);
+    if (x.root == 0 || line <= 1)
         return 0;
-    const long r = std::max(0L, line - 1);
-    const std::size_t i = findline(ix, r);
-    if (i == ix.list.size())
-        return ix.totalchars;
-    long o = charsbefore(ix, i);
-    long skip = r - linesbefore(ix, i);
-    if (skip > 0) {
-        BlockLock b(ix.list[i].blk, false, BLK_TEXT);
+    uint64_t r = static_cast<uint64_t>(line - 1);
+    if (r > x.lines)
+        return static_cast<long>(x.chars);
+    uint64_t o = 0;
+    BlockNo n = x.root;
+    for (unsigned level = x.height;; --level) {
+        BlockLock b(n, BLK_TREE);
         const uint8_t *p = b.data();
-        const uint8_t *end = p + ix.list[i].nchars;
-        const uint8_t *q = p;
-        while (skip > 0) {
-            q = static_cast<const uint8_t *>(std::memchr(q, '\n', static_cast<std::size_t>(end - q))) + 1;
-            --skip;
+        const unsigned c = count(p);
+        unsigned i = 0;
+        Item it;
+        for (;; ++i) {
+            it = getitem(p, i);
+            if (r <= it.lines || i + 1 == c)
+                break;
+            r -= it.lines;
+            o += it.chars;
         }
-        o += q - p;
+        if (level == 0) {
+            BlockLock t(it.blk, BLK_TEXT);
+            const uint8_t *q = t.data(), *end = q + it.chars, *at = q;
+            for (; r > 0; --r)
+                at = static_cast<const uint8_t *>(std::memchr(at, '\n', static_cast<std::size_t>(end - at))) + 1;
+            o += static_cast<uint64_t>(at - q);
+            break;
+        }
+        n = it.blk;
     }
-    linecache[lineidx] = {head, line, o};
+    linecache[lineidx] = {head, static_cast<uint64_t>(line), o};
     lineidx = (lineidx + 1) % 4;
-    return o;
+    return static_cast<long>(o);
 }
 
-BlockNo lowoffset(BlockNo head, long offset, uint16_t *inoff, uint16_t *left, uint16_t *index,
-                  long *line) {
-    Index &ix = indexof(head);
-    if (ix.list.empty()) {
-        if (inoff) *inoff = 0;
-        if (left) *left = 0;
-        if (index) *index = 0;
-        if (line) *line = 1;
-        return 0;
-    }
-    offset = std::max(0L, offset);
-    std::size_t i = findchar(ix, offset);
-    long in;
-    if (i == ix.list.size()) {
-        i = ix.list.size() - 1;
-        in = ix.list[i].nchars;
-    } else {
-        in = offset - charsbefore(ix, i);
-    }
-    if (inoff) *inoff = static_cast<uint16_t>(in);
-    if (left) *left = static_cast<uint16_t>(ix.list[i].nchars - in);
-    if (index) *index = static_cast<uint16_t>(i);
+BlockNo lowoffset(BlockNo head, long offset, uint16_t *inoff, uint16_t *left, long *line) {
+    const Head &x = hd(head);
+    const Spot s = locate(x, static_cast<uint64_t>(std::max(0L, offset)));
+    if (inoff)
+        *inoff = static_cast<uint16_t>(s.inoff);
+    if (left)
+        *left = static_cast<uint16_t>(s.nchars - s.inoff);
     if (line) {
-        *line = 1 + linesbefore(ix, i);
-        if (in > 0) {
-            BlockLock b(ix.list[i].blk, false, BLK_TEXT);
-            *line += countnl(b.data(), static_cast<std::size_t>(in));
+        *line = 1 + static_cast<long>(s.before.lines);
+        if (s.blk != 0 && s.inoff > 0) {
+            BlockLock b(s.blk, BLK_TEXT);
+            *line += countnl(b.data(), s.inoff);
         }
     }
-    return ix.list[i].blk;
+    return s.blk;
 }
 
-// Inserting where a block has no room splits it (E entries per chain block
-// do not matter here; the text block is b, the offset falls at ^):
+// Inserting where a block has no room splits it (the text block is b, the
+// offset falls at ^):
 //
 //   before   b = [h h h h ^ t t t]
-//   after    b = [h h h h n n]  tail = [t t t]        the new text n goes
-//            into b while b holds fewer than blkfill characters; the rest
-//            goes into new blocks between b and its tail:
-//            b = [h h h h n n] [n n n n] [n n] tail = [t t t]
-long lowinsert(BlockNo head, long offset, const char *text, long n) {
+//   after    b = [h h h h n n]  [n n n n] [n n]  tail = [t t t]
+//            the new text n tops b up to blkfill; the rest goes into new
+//            blocks between b and its tail.
+long lowinsert(BlockNo head, long offset, const char *text, long length) {
     clobbercache();
-    if (n <= 0)
+    if (length <= 0)
         return 0;
-    Index &ix = indexof(head);
-    prepare(ix);
-    uint16_t inoff, left, index;
-    const BlockNo b = lowoffset(head, offset, &inoff, &left, &index, nullptr);
+    Head &x = hd(head);
+    uint64_t at = static_cast<uint64_t>(std::clamp<long>(offset, 0, static_cast<long>(x.chars)));
     const auto *src = reinterpret_cast<const uint8_t *>(text);
-
-    if (b != 0 && inoff + left + n < static_cast<long>(bs())) {
-        sesreserve(1);
-        BlockLock bl = lockforchange(ix, index);
-        uint8_t *p = bl.data();
-        std::memmove(p + inoff + n, p + inoff, left);
-        std::memcpy(p + inoff, src, static_cast<std::size_t>(n));
-        const long nl = countnl(src, static_cast<std::size_t>(n));
-        adjust(ix, index, n, nl);
-        bl.dirty();
-        return nl;
-    }
-
-    sesreserve(insertneeds(n));
-    const std::size_t oldsize = ix.list.size(), oldchains = ix.chains.size();
+    uint64_t n = static_cast<uint64_t>(length);
     long total = 0;
-    std::size_t pos;
-    if (b == 0 || inoff == 0) {
-        pos = index;
-    } else if (left == 0) {
-        // Text added at the end of a block first tops it up to the fill
-        // limit, so that a file read in pieces is stored as densely as one
-        // inserted whole.
-        if (inoff < blkfill()) {
-            BlockLock bl = lockforchange(ix, index);
-            const long add = std::min<long>(n, blkfill() - inoff);
-            std::memcpy(bl.data() + inoff, src, static_cast<std::size_t>(add));
-            const long addnl = countnl(src, static_cast<std::size_t>(add));
-            adjust(ix, index, add, addnl);
-            bl.dirty();
+    while (n > 0) {
+        if (hd(head).root == 0) {
+            const uint64_t before = n;
+            std::vector<Item> items = maketext(src, n, leafmax());
+            for (const Item &it : items)
+                total += static_cast<long>(it.lines);
+            insertitems(head, 0, std::move(items));
+            at += before - n;
+            continue;
+        }
+        Path path;
+        descend(path, head, at);
+        const std::size_t k = path.steps.size() - 1;
+        const Item it = getitem(path.steps[k].lock.data(), path.steps[k].slot);
+        if (it.chars + n <= textmax()) {
+            BlockLock t = leaftext(path);
+            uint8_t *p = t.data();
+            std::memmove(p + path.inoff + n, p + path.inoff, it.chars - path.inoff);
+            std::memcpy(p + path.inoff, src, n);
+            t.dirty();
+            const long nl = countnl(src, n);
+            adjustup(path, k + 1, static_cast<int64_t>(n), nl);
+            return total + nl;
+        }
+        uint64_t take = 0;
+        if (path.inoff == it.chars && it.chars < blkfill()) {
+            // Text added at the end of a block first tops it up, so that a
+            // file read in pieces is stored as densely as one read whole.
+            take = std::min<uint64_t>(n, blkfill() - it.chars);
+            BlockLock t = leaftext(path);
+            std::memcpy(t.data() + it.chars, src, take);
+            t.dirty();
+            const long nl = countnl(src, take);
+            adjustup(path, k + 1, static_cast<int64_t>(take), nl);
+            total += nl;
+            src += take;
+            n -= take;
+            at += take;
+            if (n == 0)
+                return total;
+        }
+        if (path.inoff > 0 && path.inoff < it.chars) {
+            // Inside the block: its tail moves out, the head is topped up.
+            BlockLock t = leaftext(path);
+            const uint64_t tailn = it.chars - path.inoff;
+            BlockLock tail(sesnew(BLK_TEXT));
+            std::memcpy(tail.data(), t.data() + path.inoff, tailn);
+            tail.dirty();
+            const uint64_t tailnl = static_cast<uint64_t>(countnl(tail.data(), tailn));
+            const uint64_t add = path.inoff < blkfill() ? std::min<uint64_t>(n, blkfill() - path.inoff) : 0;
+            std::memcpy(t.data() + path.inoff, src, add);
+            std::memset(t.data() + path.inoff + add, 0, tailn > add ? tailn - add : 0);
+            t.dirty();
+            const uint64_t addnl = static_cast<uint64_t>(countnl(src, add));
             src += add;
             n -= add;
-            total += addnl;
+            std::vector<Item> items{{t.no(), path.inoff + add, it.lines - tailnl + addnl}};
+            const uint64_t before = n;
+            std::vector<Item> more = maketext(src, n, leafmax());
+            items.insert(items.end(), more.begin(), more.end());
+            items.push_back({tail.no(), tailn, tailnl});
+            total += static_cast<long>(addnl);
+            for (const Item &m : more)
+                total += static_cast<long>(m.lines);
+            t.release();
+            tail.release();
+            splice(path, k, path.steps[k].slot, path.steps[k].slot + 1, items);
+            at += add + (before - n);
+            continue;
         }
-        pos = index + 1u;
-    } else {
-        const BlockNo tail = sesalloc(0, BLK_TEXT);
-        long moved;
-        {
-            BlockLock from(b, false, BLK_TEXT);
-            BlockLock to(tail, true, BLK_TEXT);
-            std::memcpy(to.data(), from.data() + inoff, left);
-            moved = countnl(to.data(), left);
-            to.dirty();
-        }
-        addentry(ix, index + 1u, {tail, left, static_cast<uint16_t>(moved)});
-        storechain(ix, index + 1u, oldsize, oldchains);
-        storehead(head, ix, true, offset);
-        BlockLock bl = lockforchange(ix, index);
-        const long add = inoff < blkfill() ? std::min<long>(n, blkfill() - inoff) : 0;
-        std::memcpy(bl.data() + inoff, src, static_cast<std::size_t>(add));
-        const long addnl = countnl(src, static_cast<std::size_t>(add));
-        adjust(ix, index, add - left, addnl - moved);
-        bl.dirty();
-        src += add;
-        n -= add;
-        total += addnl;
-        pos = index + 1u;
+        const uint64_t before = n;
+        std::vector<Item> items = maketext(src, n, leafmax());
+        for (const Item &m : items)
+            total += static_cast<long>(m.lines);
+        const unsigned slot = path.steps[k].slot + (path.inoff == 0 ? 0 : 1);
+        splice(path, k, slot, slot, items);
+        at += before - n;
     }
-
-    const std::size_t firstpos = pos;
-    const std::size_t size0 = ix.list.size(), chains0 = ix.chains.size();
-    while (n > 0) {
-        const long k = std::min(n, blkfill());
-        const BlockNo nb = sesalloc(0, BLK_TEXT);
-        long nl;
-        {
-            BlockLock t(nb, true, BLK_TEXT);
-            std::memcpy(t.data(), src, static_cast<std::size_t>(k));
-            nl = countnl(src, static_cast<std::size_t>(k));
-            t.dirty();
-        }
-        addentry(ix, pos++, {nb, static_cast<uint16_t>(k), static_cast<uint16_t>(nl)});
-        src += k;
-        n -= k;
-        total += nl;
-    }
-    storechain(ix, firstpos, size0, chains0);
-    storehead(head, ix, false, 0);
     return total;
 }
 
 // Deleting across blocks removes the blocks in between and trims the ends:
 //
 //   before   [a a ^x x] [x x x x] [x x ^b b]     (^ at from and to)
-//   after    [a a]                [b b]          the middle entry is
-//            dropped, the later entries shift down, and the two ends are
-//            cut to what lies outside the range.
+//   after    [a a]                [b b]          the middle entry goes and
+//            the two ends are cut to what lies outside the range.
+//
+// Whole entries in the range go at the highest level where they are
+// whole: deleting a large part of a large buffer drops whole subtrees,
+// which an undo version may still share, without visiting them.
 long lowdelete(BlockNo head, long from, long to) {
     clobbercache();
-    Index &ix = indexof(head);
     const long length = lowlength(head);
     from = std::clamp(from, 0L, length);
     to = std::clamp(to, 0L, length);
-    if (from >= to)
-        return 0;
-    prepare(ix);
-    sesreserve(2);
-    uint16_t inoff1, left1, index1, inoff2, left2, index2;
-    lowoffset(head, from, &inoff1, &left1, &index1, nullptr);
-    lowoffset(head, to, &inoff2, &left2, &index2, nullptr);
-    const std::size_t oldsize = ix.list.size(), oldchains = ix.chains.size();
-    long nl = 0;
-
-    // The range within one block: [a, z) of entry i.
-    auto single = [&](std::size_t i, long a, long z) {
-        if (a == 0 && z == ix.list[i].nchars) {
-            nl += dropentries(ix, i, i + 1);
-            storechain(ix, i, oldsize, oldchains);
-            return;
-        }
-        BlockLock bl = lockforchange(ix, i);
-        uint8_t *p = bl.data();
-        const long cnt = countnl(p + a, static_cast<std::size_t>(z - a));
-        std::memmove(p + a, p + z, static_cast<std::size_t>(ix.list[i].nchars - z));
-        adjust(ix, i, -(z - a), -cnt);
-        bl.dirty();
-        nl += cnt;
-    };
-
-    if (index1 == index2) {
-        single(index1, inoff1, inoff2);
-    } else if (index2 == index1 + 1 && inoff2 == 0) {
-        single(index1, inoff1, inoff1 + left1);
-    } else {
-        const std::size_t first = inoff1 == 0 ? index1 : index1 + 1u;
-        const std::size_t last = left2 == 0 ? index2 + 1u : index2; // exclusive
-        std::size_t i2 = index2;
-        if (first < last) {
-            nl += dropentries(ix, first, last);
-            storechain(ix, first, oldsize, oldchains);
-            i2 -= last - first;
-        }
-        if (inoff1 != 0 && left1 != 0) {
-            BlockLock bl = lockforchange(ix, index1);
-            uint8_t *p = bl.data();
-            const long cnt = countnl(p + inoff1, left1);
-            std::memset(p + inoff1, 0, left1);
-            adjust(ix, index1, -left1, -cnt);
-            bl.dirty();
-            nl += cnt;
-        }
-        if (inoff2 != 0 && left2 != 0) {
-            BlockLock bl = lockforchange(ix, i2);
-            uint8_t *p = bl.data();
-            const long cnt = countnl(p, inoff2);
-            std::memmove(p, p + inoff2, left2);
-            std::memset(p + left2, 0, inoff2);
-            adjust(ix, i2, -inoff2, -cnt);
-            bl.dirty();
-            nl += cnt;
+    long removed = 0;
+    while (from < to) {
+        Path path;
+        descend(path, head, static_cast<uint64_t>(from), static_cast<uint64_t>(to - from));
+        const std::size_t k = path.steps.size() - 1;
+        uint8_t *p = path.steps[k].lock.data();
+        const unsigned slot = path.steps[k].slot;
+        const unsigned level = levelof(p);
+        const Item it = getitem(p, slot);
+        if (path.inoff == 0 && it.chars <= static_cast<uint64_t>(to - from)) {
+            // Whole entries from slot on, as many as lie in the range.
+            unsigned end = slot;
+            uint64_t chars = 0, lines = 0;
+            for (const unsigned c = count(p); end < c; ++end) {
+                const Item e = getitem(p, end);
+                if (chars + e.chars > static_cast<uint64_t>(to - from))
+                    break;
+                chars += e.chars;
+                lines += e.lines;
+                releasetree(e.blk, static_cast<int>(level) - 1);
+            }
+            splice(path, k, slot, end, {});
+            if (path.steps.size() > k && path.steps[k].lock)
+                mergesmall(path, k);
+            removed += static_cast<long>(lines);
+            to -= static_cast<long>(chars);
+        } else {
+            // Part of one block.
+            const uint64_t cut = std::min<uint64_t>(it.chars - path.inoff, static_cast<uint64_t>(to - from));
+            BlockLock t = leaftext(path);
+            uint8_t *q = t.data();
+            const long nl = countnl(q + path.inoff, cut);
+            std::memmove(q + path.inoff, q + path.inoff + cut, it.chars - path.inoff - cut);
+            std::memset(q + it.chars - cut, 0, cut);
+            t.dirty();
+            adjustup(path, k + 1, -static_cast<int64_t>(cut), -nl);
+            removed += nl;
+            to -= static_cast<long>(cut);
         }
     }
-    storehead(head, ix, true, from);
-    return -nl;
+    shrinkroot(head);
+    return -removed;
 }
 
 long lowreplace(BlockNo head, long from, long to, const char *text, long length) {
@@ -895,40 +1380,71 @@ long lowreplace(BlockNo head, long from, long to, const char *text, long length)
     return removed + lowinsert(head, from, text, length);
 }
 
+// Copying shares the source's whole text blocks (one more reference each)
+// and copies only the characters of the blocks the range cuts.
 long lowpaste(BlockNo dst, long dstoffset, BlockNo src, long from, long to) {
     clobbercache();
     from = std::max(0L, from);
     to = std::min(to, lowlength(src));
     if (from >= to)
         return 0;
-    {
-        // What the pieces need as new blocks; each insertion also reserves
-        // its own worst case, so a paste that runs out of blocks stops
-        // between two complete insertions.
-        Index &ix = indexof(src);
-        uint16_t i1, i2;
-        lowoffset(src, from, nullptr, nullptr, &i1, nullptr);
-        lowoffset(src, to - 1, nullptr, nullptr, &i2, nullptr);
-        unsigned long blocks = 4;
-        for (std::size_t i = i1; i <= i2; ++i) {
-            const long lo = std::max(from, charsbefore(ix, i));
-            const long hi = std::min(to, ix.charsto[i]);
-            blocks += static_cast<unsigned long>((hi - lo + blkfill() - 1) / blkfill());
-        }
-        sesreserve(blocks + blocks / perchain() + 2);
+    dstoffset = std::clamp(dstoffset, 0L, lowlength(dst));
+    if (dst != src && hd(dst).root == 0 && from == 0 && to == lowlength(src)) {
+        // The whole of a buffer into an empty one: the tree is shared.
+        Head &d = hd(dst);
+        const Head &s = hd(src);
+        d.root = s.root;
+        d.height = s.height;
+        d.chars = s.chars;
+        d.lines = s.lines;
+        sesaddref(d.root);
+        touch(dst);
+        return static_cast<long>(d.lines);
     }
     const bool shifts = dst == src && dstoffset <= from;
-    std::vector<char> piece(bs());
+    std::vector<uint8_t> piece(bs());
     long total = 0;
     while (from < to) {
-        uint16_t inoff, left;
-        const BlockNo b = lowoffset(src, from, &inoff, &left, nullptr, nullptr);
-        const long n = std::min<long>(left, to - from);
-        {
-            BlockLock bl(b, false, BLK_TEXT);
-            std::memcpy(piece.data(), bl.data() + inoff, static_cast<std::size_t>(n));
+        // The whole blocks from `from` on in one leaf of the source.
+        std::vector<Item> whole;
+        uint64_t chars = 0;
+        const Head &s = hd(src);
+        const Spot at = locate(s, static_cast<uint64_t>(from));
+        if (at.inoff == 0 && at.nchars <= static_cast<uint64_t>(to - from)) {
+            BlockNo n = s.root;
+            uint64_t off = static_cast<uint64_t>(from);
+            for (unsigned level = s.height;; --level) {
+                BlockLock b(n, BLK_TREE);
+                const uint8_t *p = b.data();
+                unsigned i = pick(p, off, nullptr);
+                if (level == 0) {
+                    for (const unsigned c = count(p); i < c; ++i) {
+                        const Item e = getitem(p, i);
+                        if (chars + e.chars > static_cast<uint64_t>(to - from))
+                            break;
+                        sesaddref(e.blk);
+                        whole.push_back(e);
+                        chars += e.chars;
+                    }
+                    break;
+                }
+                n = getitem(p, i).blk;
+            }
         }
-        total += lowinsert(dst, dstoffset, piece.data(), n);
+        if (!whole.empty()) {
+            for (const Item &e : whole)
+                total += static_cast<long>(e.lines);
+            insertitems(dst, static_cast<uint64_t>(dstoffset), std::move(whole));
+            clobbercache();
+        } else {
+            chars = std::min<uint64_t>(at.nchars - at.inoff, static_cast<uint64_t>(to - from));
+            {
+                BlockLock b(at.blk, BLK_TEXT);
+                std::memcpy(piece.data(), b.data() + at.inoff, chars);
+            }
+            total += lowinsert(dst, dstoffset, reinterpret_cast<const char *>(piece.data()), static_cast<long>(chars));
+        }
+        const long n = static_cast<long>(chars);
         dstoffset += n;
         from += n;
         if (shifts) {

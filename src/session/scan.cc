@@ -41,9 +41,10 @@ ScanContext *push(const char **cp) {
 }
 
 void release(ScanContext *s) {
-    if (s->block != 0)
-        sesunlock(s->block, false);
+    if (s->locked)
+        sesunlock(s->locked, false);
     s->block = 0;
+    s->locked = nullptr;
 }
 
 } // namespace
@@ -81,15 +82,16 @@ const char *scanseek(const char **cp, const Mark *mark) {
         left = (b->end - b->start) - pos;
     } else {
         uint16_t inoff, l;
-        blk = lowoffset(head, off, &inoff, &l, nullptr, nullptr);
+        blk = lowoffset(head, off, &inoff, &l, nullptr);
         pos = inoff;
         left = l;
     }
     if (blk != s->block) {
         release(s);
-        s->block = seslock(blk, false, BLK_TEXT);
+        s->locked = seslock(blk, BLK_TEXT);
+        s->block = blk;
     }
-    s->start = reinterpret_cast<const char *>(sesblk(blk));
+    s->start = reinterpret_cast<const char *>(sesdata(s->locked));
     s->end = s->start + pos + left;
     s->startoffset = off - pos;
     return *cp = s->start + pos;
@@ -115,7 +117,7 @@ const char *scandup(const char **cp, const char *const *other) {
     s->below = top;
     s->cursor = cp;
     if (s->block != 0)
-        (void)seslock(s->block, false, BLK_TEXT);
+        s->locked = seslock(s->block, BLK_TEXT);
     count(s->buffer, 1);
     return *cp = *other;
 }
@@ -158,8 +160,8 @@ int scanchar(const Mark *mark) {
     if (mark->offset < 0 || mark->offset >= lowlength(head))
         return 0;
     uint16_t inoff;
-    const BlockNo blk = lowoffset(head, mark->offset, &inoff, nullptr, nullptr, nullptr);
-    BlockLock b(blk, false, BLK_TEXT);
+    const BlockNo blk = lowoffset(head, mark->offset, &inoff, nullptr, nullptr);
+    BlockLock b(blk, BLK_TEXT);
     return b.data()[inoff];
 }
 

@@ -1,18 +1,56 @@
-// ses: the block cache over the session file, the allocation counts, lock
-// counts and copy-on-write of shared blocks.
+// ses: the block cache over the session file, the allocation of blocks,
+// and the commit that makes the current state of every buffer the one the
+// file holds.
+//
+// Commit records. The file begins with two 512-byte commit records, at
+// byte offsets 0 and 512 (blocks 0 and 1 with 512-byte blocks, both inside
+// block 0 with larger ones; data blocks start after them):
+//
+//     0  magic      "KVRSES"
+//     6  version    2 (the format of these records and of every block)
+//     8  blksize    bytes per block: 512, 1024, 2048, 4096 or 8192
+//    12  pid        the program that has the file open; 0 after a normal end
+//    16  sequence   number of the commit; the valid record with the larger
+//                   one holds the session
+//    24  time       when it was made, nanoseconds since 1970 (-r takes the
+//                   newest session)
+//    32  nblocks    no block of this state lies at or past this number
+//    36  directory  the first directory block of the buffer table, 0: none
+//   508  sum        CRC-32C of bytes 0..507
+//
+// Every other block ends with a four-byte sum: the CRC-32C of its number
+// (four bytes, little-endian) followed by its bytes 0 .. blksize-5. It is
+// set when the block is written and checked when it is read.
+//
+// A commit (sessync):
+//   1. the headers changed since the last commit go into new pages, and a
+//      new directory lists the pages when any page moved (lowstore);
+//   2. every block written to since the last commit reaches the file;
+//      none of them is a block the last committed state uses;
+//   3. with sync set, fdatasync;
+//   4. the record with the next sequence number goes into the slot that
+//      does not hold the current one, and with sync set, fdatasync again;
+//   5. only now do the blocks the new state no longer uses become free.
+// So at any moment the slot with the larger valid sequence names a state
+// whose blocks are all on disk and unchanged since that commit.
 //
 // A cached block is in one of these states, and these functions move it:
-//   absent            -> clean, unlocked    seslock (read), sesalloc (zeroed)
-//   unlocked          -> locked             seslock (locks + 1)
+//   absent            -> clean, locked      seslock (read and checked), sesnew (zeroed)
 //   locked            -> unlocked           sesunlock (locks - 1; changed: dirty)
-//   dirty             -> clean              sesflush, sessync, eviction (written)
-//   clean or dirty, unlocked -> absent      eviction of the least recently used
-//                                           when blkcache records are exceeded
-// A locked block is never evicted, so the cache may hold more than blkcache
-// records while more than that many are locked.
+//   dirty             -> clean              eviction of a dirty block writes every
+//                                           dirty unlocked block, in runs; sessync
+//   clean or dirty, unlocked -> absent      eviction of the least recently used when
+//                                           blkcache records are exceeded
+//   dirty, freed      -> clean              sesunref of a block the committed state
+//                                           does not use: it need not be written
+// Only blocks allocated since the last commit are ever dirty. A locked block
+// is never evicted, so the cache may hold more than blkcache records while
+// more than that many are locked.
+#include <algorithm>
 #include <bit>
 #include <cassert>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "message/message.hh"
@@ -20,59 +58,215 @@
 #include "os/os.hh"
 #include "session/session_int.hh"
 
-namespace {
-
 struct CacheBlock {
     CacheBlock *next = nullptr;  // next record in the same hash chain
     CacheBlock *older = nullptr; // neighbour toward the least recently used end
     CacheBlock *newer = nullptr; // neighbour toward the most recently used end
     uint16_t locks = 0;          // outstanding locks; never evicted while above 0
     bool dirty = false;          // the copy in memory differs from the file
+    bool listed = false;         // on the list of dirty records
     BlockNo blkno = 0;           // the block's number
-    BlockType type = BLK_TEXT;   // what it was locked as when it came in
+    BlockType type = BLK_TEXT;   // what it was brought in as
     std::unique_ptr<uint8_t[]> buf; // blksize bytes of content
 };
 
-enum class State { closed, open, closing, broken };
+namespace {
+
+// ---- check sums -------------------------------------------------------------
+
+// CRC-32C (Castagnoli), reflected, in the slicing-by-8 form; the SSE 4.2
+// instruction computes the same where the processor has it.
+struct CrcTables {
+    uint32_t t[8][256];
+    constexpr CrcTables() : t{} {
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t c = i;
+            for (int k = 0; k < 8; ++k)
+                c = c & 1 ? (c >> 1) ^ 0x82F63B78u : c >> 1;
+            t[0][i] = c;
+        }
+        for (uint32_t i = 0; i < 256; ++i)
+            for (int s = 1; s < 8; ++s)
+                t[s][i] = (t[s - 1][i] >> 8) ^ t[0][t[s - 1][i] & 0xff];
+    }
+};
+constexpr CrcTables crctables;
+
+uint32_t crcsoft(uint32_t crc, const uint8_t *p, std::size_t n) {
+    const auto &t = crctables.t;
+    while (n >= 8) {
+        const uint32_t lo = get32(p) ^ crc, hi = get32(p + 4);
+        crc = t[7][lo & 0xff] ^ t[6][lo >> 8 & 0xff] ^ t[5][lo >> 16 & 0xff] ^ t[4][lo >> 24] ^
+              t[3][hi & 0xff] ^ t[2][hi >> 8 & 0xff] ^ t[1][hi >> 16 & 0xff] ^ t[0][hi >> 24];
+        p += 8;
+        n -= 8;
+    }
+    while (n--)
+        crc = (crc >> 8) ^ t[0][(crc ^ *p++) & 0xff];
+    return crc;
+}
+
+#if defined(__x86_64__)
+__attribute__((target("sse4.2"))) uint32_t crchard(uint32_t crc, const uint8_t *p, std::size_t n) {
+    uint64_t c = crc;
+    while (n >= 8) {
+        uint64_t v;
+        std::memcpy(&v, p, 8);
+        c = __builtin_ia32_crc32di(c, v);
+        p += 8;
+        n -= 8;
+    }
+    crc = static_cast<uint32_t>(c);
+    while (n--)
+        crc = __builtin_ia32_crc32qi(crc, *p++);
+    return crc;
+}
+bool hardcrc() {
+    static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("sse4.2"));
+    return has;
+}
+#endif
+
+// ---- commit records -------------------------------------------------------------
+
+constexpr uint8_t MAGIC[6] = {'K', 'V', 'R', 'S', 'E', 'S'};
+constexpr unsigned VERSION = 2;
+constexpr uint32_t OLDMAGIC = 0x0200DEAD; // the first word of the earlier format
+constexpr unsigned R_VERSION = 6, R_BLKSIZE = 8, R_PID = 12, R_SEQ = 16, R_TIME = 24, R_NBLOCKS = 32,
+                   R_DIR = 36, R_SUM = BLKROOTBYTES - 4;
+
+struct Root {
+    uint32_t blksize = 0, pid = 0, nblocks = 0, dir = 0;
+    uint64_t seq = 0, time = 0;
+};
+
+// What the commit records of an existing file say about it.
+enum class Judged { ok, empty, notsession, otherformat, damaged };
+
+bool goodblksize(unsigned n) { return n == 512 || n == 1024 || n == 2048 || n == 4096 || n == 8192; }
+BlockNo firstblock(unsigned blksize) { return blksize < 1024 ? 2 : 1; }
+
+Judged readroots(Root &root) {
+    const uint64_t bytes = blkbytes();
+    if (bytes == 0)
+        return Judged::empty;
+    bool ours = false, other = false, found = false;
+    for (unsigned slot = 0; slot < 2; ++slot) {
+        uint8_t rec[BLKROOTBYTES];
+        if (bytes < (slot + 1) * BLKROOTBYTES || !blkreadroot(slot, rec))
+            continue;
+        if (get32(rec) == OLDMAGIC) {
+            other = true;
+            continue;
+        }
+        if (std::memcmp(rec, MAGIC, sizeof MAGIC) != 0)
+            continue;
+        ours = true;
+        if (get16(rec + R_VERSION) != VERSION) {
+            other = true;
+            continue;
+        }
+        if (get32(rec + R_SUM) != sescrc(0, rec, R_SUM) || !goodblksize(get32(rec + R_BLKSIZE)))
+            continue;
+        Root r{get32(rec + R_BLKSIZE), get32(rec + R_PID), get32(rec + R_NBLOCKS), get32(rec + R_DIR),
+               get64(rec + R_SEQ), get64(rec + R_TIME)};
+        if (!found || r.seq > root.seq)
+            root = r;
+        found = true;
+    }
+    if (!found)
+        return other ? Judged::otherformat : ours ? Judged::damaged : Judged::notsession;
+    if (root.nblocks < firstblock(root.blksize) || root.nblocks > MAXBLOCK ||
+        bytes < static_cast<uint64_t>(root.nblocks) * root.blksize || root.dir >= root.nblocks ||
+        (root.dir != 0 && root.dir < firstblock(root.blksize)))
+        return Judged::damaged;
+    return Judged::ok;
+}
+
+// ---- state ------------------------------------------------------------------------
+
+enum class State { closed, open, broken };
 
 State state = State::closed;
-unsigned bsize = 0;                 // block size of the open session
+unsigned bsize = 0;       // block size of the open session
+BlockNo first = 1;        // the first data block
+uint64_t sequence = 0;    // of the last commit
+BlockNo committedsize = 0; // the nblocks of the last commit: the file holds at least these
+
+// The cache.
 std::vector<CacheBlock *> hashed;   // hash chain heads, blkno modulo their number
 long oldblkhash = 0;                // the blkhash value hashed was built for
 CacheBlock *oldest = nullptr;       // least recently used end of the list
 CacheBlock *newest = nullptr;       // most recently used end
 long ncached = 0;                   // records on the list
-std::vector<uint16_t> alloccnt;     // references to each block; its size is nblocks
-unsigned nfree = 0;                 // blocks 1 .. nblocks-1 whose count is 0
-unsigned freehint = 1;              // no block below this number is free
-std::vector<uint64_t> freemask;     // bit n set: block n is in the table and free
+std::vector<CacheBlock *> spare;    // records to reuse, with their buffers
+std::vector<CacheBlock *> dirtylist; // records that were dirty when listed
 
-void markfree(std::size_t n, bool isfree) {
-    if (freemask.size() <= n / 64)
-        freemask.resize(n / 64 + 1, 0);
-    if (isfree)
-        freemask[n / 64] |= uint64_t{1} << (n % 64);
+// Allocation. refs[n] counts the references to block n; 255 means the
+// count is in bigrefs. Below `first` the commit records: never free.
+std::vector<uint8_t> refs;          // its size is the table's size, nblocks
+std::unordered_map<BlockNo, uint32_t> bigrefs;
+std::vector<uint64_t> freemask;     // bit n: block n is free now
+std::vector<uint64_t> freshmask;    // bit n: allocated since the last commit
+std::vector<BlockNo> freshlist;     // the blocks of freshmask (and some no longer)
+std::vector<BlockNo> pending;       // used by the last commit, free after the next
+std::size_t nfree = 0;              // set bits of freemask
+BlockNo freehint = 0;               // no block below this number is free
+BlockNo walklimit = 0;              // the open walk's block limit
+
+bool bit(const std::vector<uint64_t> &mask, BlockNo n) {
+    return n / 64 < mask.size() && (mask[n / 64] >> (n % 64) & 1);
+}
+void setbit(std::vector<uint64_t> &mask, BlockNo n, bool on) {
+    if (mask.size() <= n / 64)
+        mask.resize(n / 64 + 1, 0);
+    if (on)
+        mask[n / 64] |= uint64_t{1} << (n % 64);
     else
-        freemask[n / 64] &= ~(uint64_t{1} << (n % 64));
+        mask[n / 64] &= ~(uint64_t{1} << (n % 64));
 }
 
-// The lowest free block at or above from, or the table's size when none is:
-// a word of the mask at a time, so that finding the one free block far up a
-// large session file costs little.
-std::size_t findfree(std::size_t from, std::size_t size) {
-    for (std::size_t w = from / 64; w < freemask.size(); ++w) {
+void markfree(BlockNo n) {
+    setbit(freemask, n, true);
+    ++nfree;
+    freehint = std::min(freehint, n);
+}
+
+// The lowest free block at or above from, or the table's size when none is.
+BlockNo findfree(BlockNo from) {
+    const std::size_t size = refs.size();
+    for (std::size_t w = from / 64; w < freemask.size() && w * 64 < size; ++w) {
         uint64_t bits = freemask[w];
         if (w == from / 64)
             bits &= ~uint64_t{0} << (from % 64);
         if (bits) {
             const std::size_t n = w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
-            return n < size ? n : size;
+            return static_cast<BlockNo>(std::min(n, size));
         }
     }
-    return size;
+    return static_cast<BlockNo>(size);
 }
 
-void unlink(CacheBlock *rec) {
+unsigned refcount(BlockNo n) {
+    if (n >= refs.size())
+        return 0;
+    return refs[n] == 255 ? bigrefs[n] : refs[n];
+}
+
+void setrefs(BlockNo n, unsigned count) {
+    if (count >= 255) {
+        refs[n] = 255;
+        bigrefs[n] = count;
+    } else {
+        if (refs[n] == 255)
+            bigrefs.erase(n);
+        refs[n] = static_cast<uint8_t>(count);
+    }
+}
+
+// ---- the cache -------------------------------------------------------------
+
+void unlinkrec(CacheBlock *rec) {
     (rec->older ? rec->older->newer : oldest) = rec->newer;
     (rec->newer ? rec->newer->older : newest) = rec->older;
     rec->older = rec->newer = nullptr;
@@ -84,40 +278,59 @@ void unlink(CacheBlock *rec) {
     --ncached;
 }
 
-void writeout(CacheBlock *rec) {
-    blkwrite({rec->buf.get(), bsize}, rec->blkno);
-    ++o_num(og::blkwrite);
-    rec->dirty = false;
-}
-
 // The cached record of block n, without counting or reordering anything.
-CacheBlock *peek(unsigned n) {
+CacheBlock *peek(BlockNo n) {
     for (CacheBlock *rec = hashed[n % hashed.size()]; rec; rec = rec->next)
         if (rec->blkno == n)
             return rec;
     return nullptr;
 }
 
-// Writes an evicted dirty block together with the dirty, unlocked blocks
-// that follow it in the file, which then stay cached as clean copies: text
-// stored in one go lies in consecutive blocks, and one request for a run is
-// much cheaper than one per block.
-void writerun(CacheBlock *victim) {
-    constexpr unsigned MAXRUN = 32;
-    const uint8_t *bufs[MAXRUN];
-    CacheBlock *recs[MAXRUN];
-    unsigned count = 0;
-    for (CacheBlock *rec = victim; rec && count < MAXRUN;
-         rec = victim->blkno + count <= MAXBLOCK ? peek(victim->blkno + count) : nullptr) {
-        if (rec != victim && (!rec->dirty || rec->locks > 0))
-            break;
-        bufs[count] = rec->buf.get();
-        recs[count++] = rec;
+void setsum(CacheBlock *rec) {
+    put32(rec->buf.get() + bsize - 4, sessum(rec->buf.get(), rec->blkno));
+}
+
+// Writes the listed dirty records (all of them, or only the unlocked ones)
+// in runs of consecutive blocks, one request per run: blocks allocated one
+// after another lie one after another in the file.
+void writedirty(bool locked) {
+    std::vector<CacheBlock *> out;
+    std::vector<CacheBlock *> keep;
+    for (CacheBlock *rec : dirtylist) {
+        if (!rec->dirty) {
+            rec->listed = false;
+        } else if (rec->locks > 0 && !locked) {
+            keep.push_back(rec);
+        } else {
+            out.push_back(rec);
+            rec->listed = false;
+        }
     }
-    blkwriterun({bufs, count}, victim->blkno);
-    for (unsigned i = 0; i < count; ++i)
-        recs[i]->dirty = false;
-    o_num(og::blkwrite) += count;
+    dirtylist.swap(keep);
+    std::sort(out.begin(), out.end(), [](const CacheBlock *a, const CacheBlock *b) { return a->blkno < b->blkno; });
+    std::vector<const uint8_t *> bufs;
+    for (std::size_t i = 0; i < out.size();) {
+        std::size_t j = i;
+        bufs.clear();
+        do {
+            setsum(out[j]);
+            bufs.push_back(out[j]->buf.get());
+            out[j]->dirty = false;
+            ++j;
+        } while (j < out.size() && out[j]->blkno == out[j - 1]->blkno + 1);
+        blkwriterun(bufs, out[i]->blkno);
+        o_num(og::blkwrite) += static_cast<long>(j - i);
+        i = j;
+    }
+}
+
+void setdirty(CacheBlock *rec) {
+    assert(bit(freshmask, rec->blkno) && "a block of the committed state changed in place");
+    rec->dirty = true;
+    if (!rec->listed) {
+        rec->listed = true;
+        dirtylist.push_back(rec);
+    }
 }
 
 void addcache(CacheBlock *rec) {
@@ -128,9 +341,9 @@ void addcache(CacheBlock *rec) {
         if (!victim)
             break;
         if (victim->dirty)
-            writerun(victim);
-        unlink(victim);
-        delete victim;
+            writedirty(false);
+        unlinkrec(victim);
+        spare.push_back(victim);
     }
     rec->older = newest;
     (newest ? newest->newer : oldest) = rec;
@@ -157,7 +370,7 @@ CacheBlock *findblock(BlockNo n) {
         oldblkhash = want;
     }
     if (CacheBlock *rec = peek(n)) {
-        unlink(rec);
+        unlinkrec(rec);
         addcache(rec);
         ++o_num(og::blkhit);
         return rec;
@@ -167,24 +380,19 @@ CacheBlock *findblock(BlockNo n) {
 }
 
 CacheBlock *newrecord(BlockNo n, BlockType type) {
-    auto *rec = new CacheBlock;
+    CacheBlock *rec;
+    if (!spare.empty()) {
+        rec = spare.back();
+        spare.pop_back();
+    } else {
+        rec = new CacheBlock;
+        rec->buf = std::make_unique<uint8_t[]>(bsize);
+    }
     rec->blkno = n;
     rec->type = type;
-    rec->buf = std::make_unique<uint8_t[]>(bsize);
-    return rec;
-}
-
-// The record of block n, zero-filled, without reading it.
-CacheBlock *zeroed(BlockNo n, BlockType type, bool dirty) {
-    CacheBlock *rec = findblock(n);
-    if (!rec) {
-        rec = newrecord(n, type);
-        addcache(rec);
-    } else {
-        std::memset(rec->buf.get(), 0, bsize);
-    }
-    rec->type = type;
-    rec->dirty = rec->dirty || dirty;
+    rec->locks = 0;
+    rec->dirty = rec->listed = false;
+    addcache(rec);
     return rec;
 }
 
@@ -194,57 +402,293 @@ void forget() {
         delete rec;
         rec = next;
     }
+    for (CacheBlock *rec : spare)
+        delete rec;
+    spare.clear();
+    dirtylist.clear();
     oldest = newest = nullptr;
     ncached = 0;
     hashed.clear();
-    alloccnt.clear();
+    refs.clear();
+    bigrefs.clear();
     freemask.clear();
+    freshmask.clear();
+    freshlist.clear();
+    pending.clear();
     nfree = 0;
-    freehint = 1;
     lowreset();
 }
 
-// Grows the count table to the next multiple of blkgrow above n.
-void grow(unsigned n) {
-    const unsigned step = static_cast<unsigned>(std::max(1L, o_num(og::blkgrow)));
-    const std::size_t old = alloccnt.size();
-    const std::size_t size = std::min<std::size_t>(MAXBLOCK + 1, n + step - n % step);
-    alloccnt.resize(size, 0);
-    nfree += static_cast<unsigned>(size - old);
-    for (std::size_t i = std::max<std::size_t>(old, 1); i < size; ++i)
-        markfree(i, true);
+// ---- commits ---------------------------------------------------------------
+
+void makeroot(uint8_t *rec, uint64_t seq, uint32_t pid, BlockNo dir) {
+    std::memset(rec, 0, BLKROOTBYTES);
+    std::memcpy(rec, MAGIC, sizeof MAGIC);
+    put16(rec + R_VERSION, VERSION);
+    put32(rec + R_BLKSIZE, bsize);
+    put32(rec + R_PID, pid);
+    put64(rec + R_SEQ, seq);
+    put64(rec + R_TIME, blknow());
+    committedsize = static_cast<BlockNo>(refs.size());
+    put32(rec + R_NBLOCKS, committedsize);
+    put32(rec + R_DIR, dir);
+    put32(rec + R_SUM, sescrc(0, rec, R_SUM));
+}
+
+// Blocks at the end of the table that are free leave it, so that a state
+// names no more blocks than it uses.
+void shrinktable() {
+    while (refs.size() > first && refs.back() == 0 && bit(freemask, static_cast<BlockNo>(refs.size() - 1))) {
+        setbit(freemask, static_cast<BlockNo>(refs.size() - 1), false);
+        --nfree;
+        refs.pop_back();
+    }
+    freehint = std::min<BlockNo>(freehint, static_cast<BlockNo>(refs.size()));
+}
+
+void commit(uint32_t pid) {
+    const BlockNo dir = lowstore();
+    writedirty(true);
+    shrinktable();
+    if (o_bool(og::sync))
+        blksync();
+    uint8_t rec[BLKROOTBYTES];
+    makeroot(rec, sequence + 1, pid, dir);
+    blkwriteroot(static_cast<unsigned>((sequence + 1) & 1), rec);
+    if (o_bool(og::sync))
+        blksync();
+    ++sequence;
+    for (const BlockNo n : pending)
+        markfree(n);
+    pending.clear();
+    for (const BlockNo n : freshlist)
+        setbit(freshmask, n, false);
+    freshlist.clear();
+    shrinktable();
+}
+
+// Sets up the tables for a state of `nblocks` blocks with nothing in use.
+void starttables(BlockNo nblocks) {
+    refs.assign(nblocks, 0);
+    bigrefs.clear();
+    for (BlockNo n = 0; n < first && n < nblocks; ++n)
+        refs[n] = 1;
+    freemask.clear();
+    freshmask.clear();
+    freshlist.clear();
+    pending.clear();
+    nfree = 0;
+    freehint = first;
+}
+
+// After the open walk counted every reference: what nothing refers to is free.
+void findfreeblocks() {
+    nfree = 0;
+    for (BlockNo n = first; n < refs.size(); ++n)
+        if (refs[n] == 0)
+            markfree(n);
+    freehint = first;
+}
+
+void startcache() {
+    hashed.clear();
+    oldblkhash = 0;
+    o_num(og::blksize) = bsize;
+    o_num(og::blkfill) = bsize * 9 / 10;
+}
+
+// A new, empty session in the file just opened (which is empty): its first
+// block or two, holding a commit record of no buffers, in one request, so
+// that a crash leaves either no session at all or this one.
+void newfile() {
+    blkuse(bsize);
+    blktakeover();
+    first = firstblock(bsize);
+    startcache();
+    starttables(first);
+    sequence = 1;
+    std::vector<uint8_t> image(static_cast<std::size_t>(first) * bsize, 0);
+    makeroot(image.data() + BLKROOTBYTES, sequence, blkpid(), 0);
+    std::vector<const uint8_t *> bufs;
+    for (BlockNo n = 0; n < first; ++n)
+        bufs.push_back(image.data() + static_cast<std::size_t>(n) * bsize);
+    blkwriterun(bufs, 0);
+    state = State::open;
+}
+
+// Why an existing file is not taken: what its opening or its contents said.
+struct Refusal {
+    BlkTry opened = BlkTry::ok;
+    Judged judged = Judged::ok;
+};
+
+void refusal(const Refusal &why, const std::string &file, MessageLevel level) {
+    switch (why.opened) {
+    case BlkTry::ok:
+    case BlkTry::missing: break;
+    case BlkTry::busy: msg(level, "[s]session file $1 is busy", file); return;
+    case BlkTry::notfile: msg(level, "[s]$1 is not a session file", file); return;
+    case BlkTry::foreign: msg(level, "[s]session file $1 belongs to another user", file); return;
+    case BlkTry::unreadable: msg(level, "[s]session file $1 cannot be opened", file); return;
+    }
+    switch (why.judged) {
+    case Judged::ok:
+    case Judged::empty: return;
+    case Judged::notsession: msg(level, "[s]$1 is not a session file", file); return;
+    case Judged::otherformat: msg(level, "[s]$1 is a session file of another format", file); return;
+    case Judged::damaged: msg(level, "[s]session file $1 is damaged", file); return;
+    }
+}
+
+// Judges the whole of the open existing file and, when it is sound, makes
+// its last commit the session's state.
+Judged adopt(const Root &root) {
+    bsize = root.blksize;
+    blkuse(bsize);
+    first = firstblock(bsize);
+    startcache();
+    starttables(root.nblocks);
+    walklimit = root.nblocks;
+    state = State::open; // the walk reads through the cache layer's helpers
+    if (lowwalk(root.dir) != LowVerdict::ok) {
+        state = State::closed;
+        forget();
+        return Judged::damaged;
+    }
+    findfreeblocks();
+    sequence = root.seq;
+    committedsize = root.nblocks;
+    return Judged::ok;
+}
+
+// -r without -f: the session with the newest commit among the generated
+// names, the others named; when none can be taken, why not, for each.
+void recover() {
+    struct Candidate {
+        std::string name;
+        uint64_t time;
+    };
+    std::vector<Candidate> found;
+    std::vector<std::pair<std::string, Refusal>> refused;
+    for (const std::string &name : blkfound()) {
+        const BlkTry t = blktry(name, true);
+        if (t != BlkTry::ok) {
+            refused.push_back({name, {t}});
+            continue;
+        }
+        Root root;
+        const Judged j = readroots(root);
+        blkrelease();
+        if (j == Judged::ok || j == Judged::empty)
+            found.push_back({name, j == Judged::ok ? root.time : 0});
+        else
+            refused.push_back({name, {BlkTry::ok, j}});
+    }
+    std::stable_sort(found.begin(), found.end(),
+                     [](const Candidate &a, const Candidate &b) { return a.time > b.time; });
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        const BlkTry t = blktry(found[i].name, true);
+        if (t != BlkTry::ok) {
+            refused.push_back({found[i].name, {t}});
+            continue;
+        }
+        Root root;
+        Judged j = readroots(root);
+        if (j == Judged::empty) {
+            newfile();
+        } else if (j == Judged::ok) {
+            j = adopt(root);
+            if (j == Judged::ok) {
+                blktakeover();
+                commit(blkpid());
+            }
+        }
+        if (j != Judged::ok && j != Judged::empty) {
+            blkrelease();
+            refused.push_back({found[i].name, {BlkTry::ok, j}});
+            continue;
+        }
+        o_num(og::tempsession) = 1;
+        std::string others;
+        for (std::size_t k = i + 1; k < found.size(); ++k)
+            others += (others.empty() ? "" : " ") + found[k].name;
+        if (!others.empty())
+            msg(LEVEL_WARNING, "[s]other sessions left behind: $1", others);
+        return;
+    }
+    std::stable_sort(refused.begin(), refused.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (const auto &[name, why] : refused)
+        refusal(why, name, LEVEL_ERROR);
+    msgfatal("no such session");
 }
 
 } // namespace
+
+uint32_t sescrc(uint32_t crc, const uint8_t *p, std::size_t n) {
+    crc = ~crc;
+#if defined(__x86_64__)
+    if (hardcrc())
+        return ~crchard(crc, p, n);
+#endif
+    return ~crcsoft(crc, p, n);
+}
+
+uint32_t sessum(const uint8_t *block, BlockNo n) {
+    uint8_t number[4];
+    put32(number, n);
+    uint32_t crc = ~sescrc(0, number, 4);
+#if defined(__x86_64__)
+    if (hardcrc())
+        return ~crchard(crc, block, bsize - 4);
+#endif
+    return ~crcsoft(crc, block, bsize - 4);
+}
 
 void sesopen(bool force) {
     if (state != State::closed)
         return;
     bsize = static_cast<unsigned>(o_num(og::blksize));
-    std::vector<uint8_t> image(bsize);
-    put32(image.data(), 0x0200DEAD);
-    put16(image.data() + 8, bsize);
-    if (!blkopen(force, image, lowcheck))
+    if (!o_text(og::session)) {
+        if (o_bool(og::recovering)) {
+            recover();
+        } else {
+            blkcreate(bsize);
+            newfile();
+        }
+        return;
+    }
+    if (blkopen(bsize)) {
+        newfile();
+        return;
+    }
+    Root root;
+    Judged j = readroots(root);
+    if (j == Judged::empty) {
+        newfile();
+        return;
+    }
+    const std::string name = blkname();
+    if (j == Judged::ok && root.pid != 0 && !force) {
+        blkrelease();
         msgfatal("already in use");
-    bsize = get16(image.data() + 8);
-    o_num(og::blksize) = bsize;
-    o_num(og::blkfill) = bsize * 9 / 10;
-    alloccnt.assign(1, 1);
-    freemask.clear();
-    nfree = 0;
-    freehint = 1;
-    state = State::open;
+    }
+    if (j == Judged::ok)
+        j = adopt(root);
+    if (j != Judged::ok) {
+        blkrelease();
+        refusal({BlkTry::ok, j}, name, LEVEL_FATAL);
+    }
+    blktakeover();
+    // Taken over: the commit records say who has the file.
+    commit(blkpid());
 }
 
 void sesclose() {
     switch (state) {
     case State::closed:
         return;
-    case State::closing:
     case State::broken:
-        // Called again from a fatal error raised while closing, or after the
-        // cache stopped matching anything consistent: the file keeps what it
-        // has.
         blkabandon();
         break;
     case State::open:
@@ -252,123 +696,138 @@ void sesclose() {
             blkabandon();
             break;
         }
-        state = State::closing;
-        sessync();
-        {
-            std::vector<uint8_t> scratch(bsize);
-            blkclose(scratch);
+        // A temporary file goes: nothing in it needs writing first.
+        if (!o_bool(og::tempsession)) {
+            state = State::broken; // a failure while closing abandons the rest
+            commit(0);
+            blktrim(static_cast<uint64_t>(committedsize) * bsize);
+            if (o_bool(og::sync))
+                blksync();
         }
+        blkclose();
         break;
     }
     forget();
     state = State::closed;
 }
 
-void sessync() {
-    for (CacheBlock *rec = oldest; rec; rec = rec->newer)
-        if (rec->dirty)
-            writeout(rec);
-    if (o_bool(og::sync))
-        blksync();
+void sesabandon() {
+    if (state == State::closed)
+        return;
+    blkabandon();
+    forget();
+    state = State::closed;
 }
 
-BlockNo seslock(BlockNo n, bool forwrite, BlockType type) {
+void sessync() {
+    if (state != State::open || blkbroken())
+        return;
+    if (!lowchanged() && freshlist.empty() && pending.empty())
+        return;
+    commit(blkpid());
+}
+
+CacheBlock *seslock(BlockNo n, BlockType type) {
     CacheBlock *rec = findblock(n);
     if (!rec) {
         rec = newrecord(n, type);
+        ++rec->locks; // kept while it is read
         blkread({rec->buf.get(), bsize}, n);
-        addcache(rec);
-    }
-    if (forwrite && n < alloccnt.size() && alloccnt[n] > 1) {
-        // Shared: this lock's user gets a private copy.
-        --alloccnt[n];
-        ++rec->locks; // keeps the original in memory while the copy is made
-        const BlockNo m = sesalloc(0, type);
         --rec->locks;
-        CacheBlock *copy = zeroed(m, type, true);
-        std::memcpy(copy->buf.get(), rec->buf.get(), bsize);
-        rec = copy;
+        if (get32(rec->buf.get() + bsize - 4) != sessum(rec->buf.get(), n)) {
+            state = State::broken;
+            msgfatal("[sd]session file $1: block $2 is damaged", blkname(), n);
+        }
     }
     assert(rec->locks < UINT16_MAX);
     ++rec->locks;
-    return rec->blkno;
+    return rec;
 }
 
-void sesunlock(BlockNo n, bool changed) {
+CacheBlock *sesnew(BlockType type) {
+    BlockNo n = nfree > 0 ? findfree(freehint) : static_cast<BlockNo>(refs.size());
+    if (n >= refs.size()) {
+        if (n >= MAXBLOCK) {
+            state = State::broken;
+            msgfatal("session file full");
+        }
+        const std::size_t step = static_cast<std::size_t>(std::max(1L, o_num(og::blkgrow)));
+        refs.resize(std::min<std::size_t>(MAXBLOCK, n + step - n % step), 0);
+        for (std::size_t i = n + 1; i < refs.size(); ++i)
+            markfree(static_cast<BlockNo>(i));
+    } else {
+        setbit(freemask, n, false);
+        --nfree;
+    }
+    freehint = n + 1;
+    refs[n] = 1;
+    setbit(freshmask, n, true);
+    freshlist.push_back(n);
     CacheBlock *rec = findblock(n);
+    if (!rec)
+        rec = newrecord(n, type);
+    rec->type = type;
+    std::memset(rec->buf.get(), 0, bsize);
+    setdirty(rec);
+    ++rec->locks;
+    return rec;
+}
+
+void sesunlock(CacheBlock *rec, bool changed) {
     assert(rec && rec->locks > 0);
     if (changed)
-        rec->dirty = true;
+        setdirty(rec);
     --rec->locks;
 }
 
-uint8_t *sesblk(BlockNo n) {
-    CacheBlock *rec = findblock(n);
-    assert(rec && rec->locks > 0);
-    return rec->buf.get();
+uint8_t *sesdata(CacheBlock *rec) { return rec->buf.get(); }
+BlockNo sesno(const CacheBlock *rec) { return rec->blkno; }
+
+void sesaddref(BlockNo n) {
+    assert(n >= first && n < refs.size() && refcount(n) > 0);
+    setrefs(n, refcount(n) + 1);
 }
 
-void sesflush(BlockNo n) {
-    CacheBlock *rec = findblock(n);
-    if (!rec || ((rec->type == BLK_CHAIN || rec->type == BLK_TEXT) && !rec->dirty))
-        return;
-    writeout(rec);
+bool sesunref(BlockNo n) {
+    assert(n >= first && n < refs.size() && refcount(n) > 0);
+    const unsigned left = refcount(n) - 1;
+    setrefs(n, left);
+    if (left > 0)
+        return false;
+    if (bit(freshmask, n)) {
+        setbit(freshmask, n, false);
+        markfree(n);
+        if (CacheBlock *rec = peek(n))
+            rec->dirty = false;
+    } else {
+        pending.push_back(n);
+    }
+    return true;
 }
 
-BlockNo sesalloc(BlockNo n, BlockType type) {
-    if (n != 0) {
-        if (n >= alloccnt.size())
-            grow(n);
-        if (alloccnt[n] == 0) {
-            --nfree;
-            markfree(n, false);
-        }
-        ++alloccnt[n];
-        return n;
-    }
-    const std::size_t m = nfree > 0 ? findfree(freehint, alloccnt.size()) : alloccnt.size();
-    if (m < alloccnt.size()) {
-        alloccnt[m] = 1;
-        markfree(m, false);
-        --nfree;
-        freehint = static_cast<unsigned>(m + 1);
-        zeroed(static_cast<BlockNo>(m), type, true);
-        return static_cast<BlockNo>(m);
-    }
-    if (m > MAXBLOCK) {
-        // Changes reserve what they need first, so this is a change that
-        // reserved too little: the cache holds half of it.
-        state = State::broken;
-        msgfatal("session file full");
-    }
-    const std::size_t old = alloccnt.size();
-    grow(static_cast<unsigned>(m));
-    blkzero(static_cast<unsigned>(old), static_cast<unsigned>(alloccnt.size() - old));
-    o_num(og::blkwrite) += static_cast<long>(alloccnt.size() - old);
-    alloccnt[m] = 1;
-    markfree(m, false);
-    --nfree;
-    freehint = static_cast<unsigned>(m + 1);
-    zeroed(static_cast<BlockNo>(m), type, false);
-    return static_cast<BlockNo>(m);
-}
+unsigned sesrefs(BlockNo n) { return refcount(n); }
 
-void sesfree(BlockNo n) {
-    assert(n != 0 && n < alloccnt.size() && alloccnt[n] > 0);
-    if (--alloccnt[n] == 0) {
-        ++nfree;
-        markfree(n, true);
-        if (n < freehint)
-            freehint = n;
-    }
-}
-
-void sesreserve(unsigned long count) {
-    const unsigned long room = nfree + (MAXBLOCK + 1 - alloccnt.size());
-    if (count > room)
-        msgfatal("session file full");
-}
+bool seswritable(BlockNo n) { return bit(freshmask, n) && refcount(n) == 1; }
 
 unsigned sesblksize() { return bsize; }
 
-unsigned sesrefs(BlockNo n) { return n < alloccnt.size() ? alloccnt[n] : 0; }
+BlockNo sesfirst() { return first; }
+
+bool seswalkref(BlockNo n) {
+    const unsigned before = refcount(n);
+    setrefs(n, before + 1);
+    return before == 0;
+}
+
+BlockNo seswalklimit() { return walklimit; }
+
+bool sesrawread(uint8_t *buf, BlockNo from, uint32_t count, bool *good) {
+    blkreadrun(buf, from, count);
+    bool all = true;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint8_t *b = buf + static_cast<std::size_t>(i) * bsize;
+        good[i] = get32(b + bsize - 4) == sessum(b, from + i);
+        all = all && good[i];
+    }
+    return all;
+}

@@ -1,10 +1,12 @@
 // session: the session file, its block cache, block storage and text scanning.
 //
-//   sesopen, sesclose, sessync          open, close and synchronise the session file
+//   sesopen, sesclose, sesabandon       open the session file; close it; leave it as it is
+//   sessync                             commit: the current state becomes the one on disk
 //   lowinit                             open the session and report its stored buffers
 //   lowalloc, lowdup, lowfree           create, duplicate (undo version) and free storage
 //   lowtitle                            rename a buffer's storage
-//   lowsetchanges                       store a header's counters
+//   lowsetchanges, lowsetversion        store a header's counters; what a version is
+//   lowsetincomplete                    mark the text of a load that did not finish
 //   lowline, lowoffset, lowlength       line numbers, offsets and the blocks holding them
 //   lowinsert, lowdelete, lowreplace    change text
 //   lowpaste                            copy text from one buffer (or place) to another
@@ -22,9 +24,12 @@
 #include <string_view>
 
 struct Buffer;
+struct CacheBlock;
 
-// The number of a block in the session file; 0 means none outside the superblock.
-using BlockNo = uint16_t;
+// The number of a block in the session file; 0 means none. Storage
+// functions name a buffer's header by a BlockNo too: a handle that stays
+// the same for the header's life, whatever blocks hold it.
+using BlockNo = uint32_t;
 
 // A position in a buffer. Marks made by the buffer layer's markalloc are
 // listed on their buffer and move with edits; other Mark values (on the stack,
@@ -37,57 +42,79 @@ struct Mark {
 
 // ---- the session file -------------------------------------------------------
 
-// Opens or creates the session (force: take it over even when its pid field
-// says another program has it, as -r does). Failures are fatal.
+// Opens or creates the session (force: take it over even when its commit
+// record says another program has it, as -r does). A file that is not a
+// sound session file is refused, untouched, with the reason. Failures are
+// fatal.
 void sesopen(bool force);
-// Writes every changed block, clears the pid field, closes the file and
-// deletes it when tempsession is set. Safe at any time: with no session open
-// it does nothing, and called again while closing, or after an I/O failure
-// made the file's contents doubtful, it closes the file without writing.
+// Commits, clears the pid field and closes the file, or deletes it when
+// tempsession is set. Safe at any time: with no session open it does
+// nothing, and after an I/O failure it closes the file without writing.
 void sesclose();
-// Writes every changed block, then forces the file to disk when sync is set.
+// Closes the file without writing anything more (a fatal end): the file
+// keeps its last commit, which -r brings back.
+void sesabandon();
+// Commits: every buffer and undo version as it stands now becomes the
+// state the file holds, all at once; a crash at any moment leaves either
+// this state or the one committed before, whole. Nothing is written when
+// nothing changed. Called at the end of each top-level command and when
+// the editor goes idle waiting for a key; never in the middle of a
+// command, so that what a crash leaves is the state after a completed
+// command. With the sync option set, the commit is forced to disk.
 void sessync();
 
 // ---- block storage ----------------------------------------------------------
 
-// The restart callback of lowinit, called once for every buffer header found
-// in the session file, in the order of the superblock's table and then the
-// continuation tables. head is the header's block, chars and lines the totals
-// of its text, changes and changepos the header's counters, name its stored
-// name (valid only during the call). Several headers may carry one name: the
-// one with the largest changes is the current text and the others are its
-// undo versions. The callback may read the text (lowline, scans, ...) but
-// must not create, free or change storage while the walk runs.
-using LowProc = void (*)(BlockNo head, long chars, long lines, long changes, long changepos,
-                         std::string_view name);
+// What a stored header holds: the current text of a buffer, or one of its
+// versions.
+enum class LowRole : uint8_t { text = 0, undo = 1, redo = 2, line = 3 };
 
-// sesopen(recovering), then reports every stored header to proc. A file that
-// is not a plausible session file is refused before anything is written.
+// One stored header, as the restart callback sees it.
+struct LowHeader {
+    std::string_view name; // the buffer's name (valid only during the call)
+    long chars, lines;     // totals of its text
+    long changes;          // the buffer's change counter when stored
+    long changepos;        // the version's cursor, or where the latest change was
+    long line;             // of a line version, the line it belongs to
+    LowRole role;          // what the header is
+    bool incomplete;       // the text of a load that did not finish
+};
+
+// The restart callback of lowinit, called once for every header found in
+// the session file. Several headers may carry one name: a buffer's current
+// text and its versions. The callback may read the text (lowline, scans,
+// ...) but must not create, free or change storage while the walk runs.
+using LowProc = void (*)(BlockNo head, const LowHeader &header);
+
+// sesopen(recovering), then reports every stored header to proc. Buffers
+// whose blocks were found damaged are named and left out.
 void lowinit(LowProc proc);
-// A new, empty header named name (cut to blksize - 16 bytes), registered in
-// the superblock's tables.
+// A new, empty header named name (cut to blksize - 64 bytes).
 [[nodiscard]] BlockNo lowalloc(std::string_view name);
-// A new header with head's name, counters and text; the text blocks are
-// shared until either version changes them.
+// A new header with head's name, counters, role and text; the two share
+// the text until either changes, and a change copies only what it touches.
 [[nodiscard]] BlockNo lowdup(BlockNo head);
-// Unregisters head and releases it, its chain and one reference to each of
-// its text blocks.
+// Releases head and one reference to everything its text uses.
 void lowfree(BlockNo head);
 void lowtitle(BlockNo head, std::string_view name);
 // Stores the header's counters: the buffer layer keeps changes larger than
-// that of any older version, so that a restart finds the current text.
+// that of any older version.
 void lowsetchanges(BlockNo head, long changes, long changepos);
+// Stores what the header is, its place among the versions of its role (in
+// the changes field: the larger, the nearer the front of its list; for the
+// current text, the buffer's counter), the cursor to restore with it and,
+// for a line version, its line.
+void lowsetversion(BlockNo head, LowRole role, long order, long cursor, long line);
+void lowsetincomplete(BlockNo head, bool incomplete);
 // The offset of the first character of line (1-based); for a line beyond the
 // end, the buffer's length; 0 in an empty buffer.
 long lowline(BlockNo head, long line);
 // The text block holding offset (0 in an empty buffer). Any output may be
 // null: inoff the offset within the block, left its characters from offset to
-// its end, index its position in the list of text blocks, line the line
-// number of offset. A boundary between blocks belongs to the later block; an
-// offset at or past the end gives the last block with inoff = its length and
-// left 0; a negative offset counts as 0.
-BlockNo lowoffset(BlockNo head, long offset, uint16_t *inoff, uint16_t *left, uint16_t *index,
-                  long *line);
+// its end, line the line number of offset. A boundary between blocks belongs
+// to the later block; an offset at or past the end gives the last block with
+// inoff = its length and left 0; a negative offset counts as 0.
+BlockNo lowoffset(BlockNo head, long offset, uint16_t *inoff, uint16_t *left, long *line);
 // The number of characters stored for head.
 long lowlength(BlockNo head);
 // Each returns the change in the number of newlines: lowinsert the newlines
@@ -109,6 +136,7 @@ struct ScanContext {
     Buffer *buffer;       // the buffer being scanned, or null for a string
     BlockNo head;         // that buffer's header block
     BlockNo block;        // the text block locked for the window, 0 if none
+    CacheBlock *locked;   // its record in the cache
     const char *start;    // first character of the window
     const char *end;      // just past the last character of the window
     const char **cursor;  // the caller's character-pointer variable

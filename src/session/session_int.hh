@@ -1,73 +1,96 @@
-// Private to session/: the block cache and its lock guard, shared by the
-// block storage and the scanner.
+// Private to session/: the block cache, the allocation of blocks, the
+// commit, and the lock guard shared by the block storage and the scanner.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
-#include <span>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "session/session.hh"
 
-// What the cache knows a block to be; never stored in the file.
+// What the cache knows a block to be when it brings it in.
 enum BlockType : uint8_t {
-    BLK_SUPER = 1,   // block 0
-    BLK_SUPER2 = 2,  // a continuation of the superblock's table of headers
-    BLK_BUFHEAD = 3, // the header of a buffer or of one of its undo versions
-    BLK_CHAIN = 4,   // one link of a buffer's list of text blocks
-    BLK_TEXT = 5,    // characters
+    BLK_TEXT = 1,  // characters of a buffer
+    BLK_TREE = 2,  // a node of a buffer's tree of text blocks (leaf or interior)
+    BLK_PAGE = 3,  // a page of buffer headers
+    BLK_DIR = 4,   // a block of the directory of pages
 };
 
-// The largest block number; the file holds at most this many blocks besides
-// the superblock.
-constexpr unsigned MAXBLOCK = 65535;
+// The largest block number the file can use.
+constexpr uint32_t MAXBLOCK = 0xFFFFFFFEu;
 
-// ---- cache (ses.cc) ----
+// ---- cache and allocation (ses.cc) ----
 
-// Brings a block in and locks it. For writing, a block whose count is above 1
-// is copied first and the copy's number returned: store it where the old one
-// was kept.
-[[nodiscard]] BlockNo seslock(BlockNo blkno, bool forwrite, BlockType type);
-void sesunlock(BlockNo blkno, bool changed);
-// The cached content of a locked block.
-uint8_t *sesblk(BlockNo blkno);
-void sesflush(BlockNo blkno);
-// blkno 0: a free block of that type, zero-filled. Otherwise one more
-// reference to an existing block.
-BlockNo sesalloc(BlockNo blkno, BlockType type);
-void sesfree(BlockNo blkno);
-// Stops the program with a clear message, leaving the file as the last
-// complete change left it, unless `count` more blocks can be allocated.
-// Changes reserve before touching anything, so that a session never needs a
-// block number beyond MAXBLOCK halfway through a change.
-void sesreserve(unsigned long count);
-// The block size of the open session (the blksize option's value once open).
+struct CacheBlock;
+
+// Brings block n in (read from the file and checked when it is not cached)
+// and locks it; a locked block stays in memory.
+[[nodiscard]] CacheBlock *seslock(BlockNo n, BlockType type);
+// A newly allocated block, locked and changed, that only the caller uses
+// and that the committed state does not: it may be written in place until
+// the next commit. Its bytes are zero.
+[[nodiscard]] CacheBlock *sesnew(BlockType type);
+// Releases one lock; changed marks the block to be written.
+void sesunlock(CacheBlock *rec, bool changed);
+uint8_t *sesdata(CacheBlock *rec);
+BlockNo sesno(const CacheBlock *rec);
+
+// References: a block is free when nothing refers to it. Every reference
+// from a tree node, a header or a page counts once.
+void sesaddref(BlockNo n);
+// Drops one reference; true when that was the last, and the block is then
+// free (or, when the committed state uses it, free after the next commit).
+bool sesunref(BlockNo n);
+unsigned sesrefs(BlockNo n);
+// True when the block may be changed in place: only one reference and
+// allocated since the last commit.
+bool seswritable(BlockNo n);
+// The block size of the open session.
 unsigned sesblksize();
-// The reference count of a block (0 for a free or unknown one).
-unsigned sesrefs(BlockNo blkno);
+// The first block number after the commit records.
+BlockNo sesfirst();
+
+// The open walk records each reference it finds; true for the first one.
+bool seswalkref(BlockNo n);
+// The number of blocks the committed state may use: each below it.
+BlockNo seswalklimit();
+// Reads blocks for the open walk, past the cache, and checks each one's
+// sum; false for a block whose sum does not match.
+bool sesrawread(uint8_t *buf, BlockNo first, uint32_t count, bool *good);
+
+// The check sum of a block's bytes 0 .. blksize-4, which the last four hold.
+uint32_t sessum(const uint8_t *block, BlockNo n);
+uint32_t sescrc(uint32_t crc, const uint8_t *p, std::size_t n);
 
 // ---- storage (low.cc) ----
 
-// Forgets the in-memory index and line cache when the session closes.
+// Forgets every header and index when the session closes.
 void lowreset();
-// Judges an existing file's layout before it is written into.
-bool lowcheck(std::span<const uint8_t> block0);
+// Whether an existing file's buffer table is sound, filling the headers
+// and counting every reference; dir is the first directory block.
+enum class LowVerdict { ok, damaged };
+[[nodiscard]] LowVerdict lowwalk(BlockNo dir);
+// Writes the headers changed since the last commit into new pages and, when
+// pages changed, a new directory; the first directory block (0: none).
+BlockNo lowstore();
+// Whether any header changed since the last commit.
+bool lowchanged();
 
-// A lock on one cached block, released when the guard goes. For writing, the
-// number may change (copy-on-write): no() is the number to store.
+// A lock on one cached block, released when the guard goes.
 class BlockLock {
 public:
     BlockLock() = default;
-    BlockLock(BlockNo blkno, bool forwrite, BlockType type)
-        : no_(seslock(blkno, forwrite, type)), held_(true) {}
+    BlockLock(BlockNo n, BlockType type) : rec_(seslock(n, type)) {}
+    explicit BlockLock(CacheBlock *rec) : rec_(rec) {}
     BlockLock(BlockLock &&o) noexcept
-        : no_(o.no_), held_(std::exchange(o.held_, false)), changed_(o.changed_) {}
+        : rec_(std::exchange(o.rec_, nullptr)), changed_(std::exchange(o.changed_, false)) {}
     BlockLock &operator=(BlockLock &&o) noexcept {
         if (this != &o) {
             release();
-            no_ = o.no_;
-            held_ = std::exchange(o.held_, false);
-            changed_ = o.changed_;
+            rec_ = std::exchange(o.rec_, nullptr);
+            changed_ = std::exchange(o.changed_, false);
         }
         return *this;
     }
@@ -75,20 +98,20 @@ public:
     BlockLock &operator=(const BlockLock &) = delete;
     ~BlockLock() { release(); }
 
-    BlockNo no() const { return no_; }
-    uint8_t *data() const { return sesblk(no_); }
+    explicit operator bool() const { return rec_ != nullptr; }
+    BlockNo no() const { return sesno(rec_); }
+    uint8_t *data() const { return sesdata(rec_); }
     // Marks the block changed; it reaches the file when written out.
     void dirty() { changed_ = true; }
     void release() {
-        if (held_)
-            sesunlock(no_, changed_);
-        held_ = false;
+        if (rec_)
+            sesunlock(rec_, changed_);
+        rec_ = nullptr;
         changed_ = false;
     }
 
 private:
-    BlockNo no_ = 0;
-    bool held_ = false;
+    CacheBlock *rec_ = nullptr;
     bool changed_ = false;
 };
 
@@ -100,4 +123,9 @@ inline uint32_t get32(const uint8_t *p) {
 }
 inline void put32(uint8_t *p, uint32_t v) {
     p[0] = v & 0xff; p[1] = v >> 8 & 0xff; p[2] = v >> 16 & 0xff; p[3] = v >> 24;
+}
+inline uint64_t get64(const uint8_t *p) { return get32(p) | static_cast<uint64_t>(get32(p + 4)) << 32; }
+inline void put64(uint8_t *p, uint64_t v) {
+    put32(p, static_cast<uint32_t>(v));
+    put32(p + 4, static_cast<uint32_t>(v >> 32));
 }

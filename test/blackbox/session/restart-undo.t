@@ -1,8 +1,8 @@
-# A crash (SIGKILL) after the session file was synchronised: -r on the named
+# A crash (SIGKILL) after the last command committed: -r on the named
 # session file brings back one buffer holding the newest text, read-only and
-# modified, whose undo versions come newest first. The first run ends on two
-# undos, so the current text is an older version with redo versions above
-# it, and its last edit is an insertion that fits in its block.
+# modified, with its undo and redo versions in their places. The first run
+# ends on two undos, so the current text is the oldest state, with nothing
+# to undo and two redo versions above it.
 args: -s t.txt
 --- in/t.txt
 one
@@ -39,7 +39,9 @@ buffer t.txt
 set undolevels=9
 %p
 set readonly? modified?
-undo
+redo
+%p
+redo
 %p
 undo
 %p
@@ -54,6 +56,8 @@ two
 ONE
 two
 three
+ONE
+two
 one
 two
 --- check

@@ -194,16 +194,15 @@ const char *const states[] = {"first draft\n", "second draft\n", "third draft\n"
         fail("not read-only and modified");
     if (!b_text(buf, ob::filename) || std::string(b_text(buf, ob::filename)) != "notes.txt")
         fail("no file name");
-    long prev = buf->changes;
     int versions = 0;
-    for (UndoVersion *v = buf->undo; v; v = v->next, ++versions) {
-        if (v->changes > prev)
+    for (UndoVersion *v = buf->undo; v; v = v->next, ++versions)
+        if (v->next && v->next->changes > v->changes)
             fail("undo list not newest first");
-        prev = v->changes;
-    }
-    // Three versions, and the line version stored beside them.
-    if (versions != 4)
+    // Three versions, and the line version apart from them.
+    if (versions != 3)
         fail("undo list has " + std::to_string(versions) + " versions");
+    if (!buf->undoline)
+        fail("no line version");
     Buffer *cut = buffind("Kovra cut buffer q");
     if (!cut || !b_bool(cut, ob::internal) || b_bool(cut, ob::modified) ||
         bt::text(cut) != "fourth\n")

@@ -100,7 +100,7 @@ TEST_F(Options, SetCommandsTable) {
         {"report=99999999999999999999", false, "report must be between 0 and 1000000000\n", "",
          "report=5"},
         {"report=1000000000", true, "", "", "report=1000000000"},
-        {"hash=1000", false, "blkhash must be between 1 and 500\n", "", "blkhash=61"},
+        {"hash=70000", false, "blkhash must be between 1 and 65536\n", "", "blkhash=1031"},
         {"hash=500", true, "", "", "blkhash=500"},
         {"exit=256", false, "exitcode must be between 0 and 255\n", "", ""},
         {"lpcolumns=0 lplines=100", true, "", "", "lplines=100"},

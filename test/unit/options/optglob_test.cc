@@ -61,7 +61,7 @@ TEST_F(GlobalTable, PositionsKindsFlagsDefaults) {
     constexpr uint16_t H = OPT_HIDDEN, L = OPT_LOCKED, U = OPT_UNSAFE;
     const Row rows[] = {
         {og::blksize, "blksize", "bsz", "2048", H | L},
-        {og::blkhash, "blkhash", "hash", "61", H},
+        {og::blkhash, "blkhash", "hash", "1031", H},
         {og::version, "version", "ver", KOVRA_VERSION_TEXT, H | L},
         {og::os, "os", "os", "unix", H | L},
         {og::modeline, "modeline", "ml", "False", U},

@@ -181,7 +181,7 @@ TEST_F(SessionFile, CrashedSessionIsInUseUntilRecovered) {
         crashing.finish(false);
     }
     const std::string before = slurp(path);
-    EXPECT_NE(sesdecode::decode(path).pid, 0u);
+    EXPECT_NE(sesdecode::decode(path).root.pid, 0u);
     EXPECT_EXIT(openfile(path), ::testing::ExitedWithCode(1), "already in use");
     EXPECT_EQ(slurp(path), before);
     openfile(path, true);
@@ -193,15 +193,19 @@ TEST_F(SessionFile, CrashedSessionIsInUseUntilRecovered) {
     EXPECT_FALSE(o_bool(og::tempsession));
     sesclose();
     EXPECT_TRUE(exists(path));
-    EXPECT_EQ(sesdecode::decode(path).pid, 0u);
+    EXPECT_EQ(sesdecode::decode(path).root.pid, 0u);
 }
 
-TEST_F(SessionFile, TemporaryFileSurvivesAFatalError) {
+// A fatal error keeps the session file as the last commit left it: what
+// changed after that commit is not written.
+TEST_F(SessionFile, AFatalErrorKeepsTheLastCommit) {
     EXPECT_EXIT(
         {
             openfile("");
             const BlockNo h = lowalloc("precious");
-            lowinsert(h, 0, "unsaved work\n", 13);
+            lowinsert(h, 0, "committed\n", 10);
+            sessync();
+            lowinsert(h, 0, "not yet ", 8);
             msgfatal("[s]$1", "something broke");
         },
         ::testing::ExitedWithCode(1), "something broke");
@@ -210,11 +214,12 @@ TEST_F(SessionFile, TemporaryFileSurvivesAFatalError) {
     const sesdecode::Session s = sesdecode::decode(path);
     EXPECT_EQ(s.problems, std::vector<std::string>{});
     ASSERT_NE(s.find("precious"), nullptr);
-    EXPECT_EQ(s.find("precious")->text, "unsaved work\n");
-    o_num(og::recovering) = 1;
+    EXPECT_EQ(s.find("precious")->text, "committed\n");
+    EXPECT_NE(s.root.pid, 0u);
     openfile("", true);
     EXPECT_STREQ(o_text(og::session), path.c_str());
     ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(readtext(reported[0].head), "committed\n");
 }
 
 TEST_F(SessionFile, ANewFileGetsAWholeFirstBlock) {
@@ -223,7 +228,8 @@ TEST_F(SessionFile, ANewFileGetsAWholeFirstBlock) {
         openfile(path, false, size);
         struct stat st;
         ASSERT_EQ(stat(path.c_str(), &st), 0);
-        EXPECT_EQ(st.st_size, std::max(2048L, size));
+        EXPECT_EQ(st.st_size, std::max(1024L, size));
+        EXPECT_EQ(sesdecode::decode(path).problems, std::vector<std::string>{});
         sesclose();
         openfile(path, false, 2048);
         EXPECT_EQ(o_num(og::blksize), size); // the file's own block size wins
@@ -231,165 +237,181 @@ TEST_F(SessionFile, ANewFileGetsAWholeFirstBlock) {
     }
 }
 
-// Files that are not session files are refused before anything is written.
+// An empty file holds nothing to lose (a session that died as it made its
+// file): it is taken as a new session.
+TEST_F(SessionFile, AnEmptyFileBecomesANewSession) {
+    const std::string path = dir + "/empty.ses";
+    spit(path, "");
+    openfile(path, true);
+    EXPECT_TRUE(reported.empty());
+    sesclose();
+    EXPECT_EQ(sesdecode::decode(path).problems, std::vector<std::string>{});
+}
+
+// Files that are not sound session files are refused before anything is
+// written, each with its reason.
 TEST_F(SessionFile, RefusesWhatIsNoSessionFile) {
     const std::string path = dir + "/valid.ses";
     const std::string good = sessionbytes(path);
+    const sesdecode::Session s = sesdecode::decode(path);
+    ASSERT_EQ(s.problems, std::vector<std::string>{});
+    const unsigned slot = s.root.seq & 1;
     auto with = [&](std::size_t at, std::initializer_list<uint8_t> bytes) {
         std::string b = good;
         for (const uint8_t c : bytes)
             b[at++] = static_cast<char>(c);
         return b;
     };
-    const unsigned firsthead = static_cast<uint8_t>(good[12]) | static_cast<uint8_t>(good[13]) << 8;
-    const std::size_t chain = (static_cast<uint8_t>(good[firsthead * 2048 + 12]) |
-                               static_cast<uint8_t>(good[firsthead * 2048 + 13]) << 8) * 2048u;
+    // The committed record with a field changed and its sum made right,
+    // and the other record spoilt so that it cannot stand in.
+    auto root = [&](std::size_t at, uint32_t value) {
+        std::string b = good;
+        for (int i = 0; i < 4; ++i)
+            b[slot * 512 + at + static_cast<std::size_t>(i)] = static_cast<char>(value >> (8 * i) & 0xff);
+        const uint32_t sum = sesdecode::crc32c(0, b.substr(slot * 512, 508));
+        for (int i = 0; i < 4; ++i)
+            b[slot * 512 + 508 + static_cast<std::size_t>(i)] = static_cast<char>(sum >> (8 * i) & 0xff);
+        b[(1 - slot) * 512] = 'x';
+        return b;
+    };
+    // The earlier format: its magic word first, then the pid, the block size
+    // and a table of 16-bit block numbers.
+    std::string oldformat(3 * 2048, '\0');
+    oldformat.replace(0, 10, std::string("\xAD\xDE\x00\x02\x01\x00\x00\x00\x00\x08", 10));
+    std::string later = with(6, {3, 0});
+    later[512 + 6] = 3;
     const struct {
         const char *what;
         std::string bytes;
+        const char *reason;
     } cases[] = {
-        {"an ordinary file", "line one\nline two\n"},
-        {"an empty file", ""},
-        {"half a block", good.substr(0, 1024)},
-        {"cut at a block boundary", good.substr(0, 2 * 2048)},
-        {"a block size -b refuses", with(8, {0x00, 0x03})},
-        {"an odd block size", with(8, {0x01, 0x08})},
-        {"a slot beyond the end", with(12, {0xff, 0x7f})},
-        {"a continuation beyond the end", with(10, {0x00, 0x40})},
-        {"a chain that loops", with(chain, {static_cast<uint8_t>(chain / 2048), 0})},
-        {"a block of more than blksize characters", with(chain + 4, {0x00, 0x10})},
-        // Freed when the list is read, the block would come back to life
-        // when the chain block is next written.
-        {"an entry after the end of a chain block's list",
-         with(chain + 2 + 10 * 6, {static_cast<uint8_t>(good[chain + 2]), static_cast<uint8_t>(good[chain + 3]), 1, 0, 0, 0})},
+        {"an ordinary file", "line one\nline two\n", "is not a session file"},
+        {"half a record", good.substr(0, 300), "is not a session file"},
+        {"a file of the earlier format", oldformat, "is a session file of another format"},
+        {"a later version", later, "is a session file of another format"},
+        {"both records spoilt", with(40, {0xff}).replace(512 + 40, 1, "\xff"), "is damaged"},
+        {"cut at a block boundary", good.substr(0, 2 * 2048), "is damaged"},
+        {"a block size -b refuses", root(8, 3000), "is damaged"},
+        {"a directory beyond the end", root(36, 0x7fff), "is damaged"},
+        {"more blocks than the file has", root(32, static_cast<uint32_t>(good.size() / 2048 + 3)), "is damaged"},
     };
     for (const auto &c : cases) {
         const std::string bad = dir + "/bad.ses";
         spit(bad, c.bytes);
-        EXPECT_EXIT(openfile(bad), ::testing::ExitedWithCode(1), "no such session") << c.what;
-        EXPECT_EQ(slurp(bad), c.bytes) << c.what;
+        for (const bool recover : {false, true}) {
+            EXPECT_EXIT(openfile(bad, recover), ::testing::ExitedWithCode(1), c.reason) << c.what;
+            EXPECT_TRUE(slurp(bad) == c.bytes) << c.what << ": changed";
+        }
     }
     // The unchanged file is still accepted.
     openfile(path);
     EXPECT_EQ(reported.size(), 1u);
 }
 
-// One text block listed more often than an allocation count can hold is no
-// file this editor wrote (every listing needs its own header and chain):
-// accepting it would wrap the count and hand the block out again.
-TEST_F(SessionFile, RefusesATextBlockListedTooOften) {
-    constexpr unsigned bs = 512, E = (bs - 2) / 6;
-    const unsigned chains = 65536 / E + 1, text = 2 + chains;
-    std::string b(static_cast<std::size_t>(text + 1) * bs, '\0');
-    auto put16 = [&](std::size_t at, unsigned v) {
-        b[at] = static_cast<char>(v & 0xff);
-        b[at + 1] = static_cast<char>(v >> 8);
-    };
-    put16(0, 0xDEAD);
-    put16(2, 0x0200);
-    put16(8, bs);
-    put16(12, 1);     // the one header
-    put16(bs + 12, 2); // its first chain block
-    for (unsigned c = 2; c < 2 + chains; ++c) {
-        put16(c * bs, c + 1 < 2 + chains ? c + 1 : 0);
-        for (unsigned s = 0; s < E; ++s) {
-            put16(c * bs + 2 + s * 6, text);
-            put16(c * bs + 4 + s * 6, 1);
-        }
-    }
-    b[text * bs] = 't';
-    const std::string bad = dir + "/often.ses";
-    spit(bad, b);
-    EXPECT_EXIT(openfile(bad), ::testing::ExitedWithCode(1), "no such session");
-    EXPECT_EQ(slurp(bad), b);
+TEST_F(SessionFile, ANamedFileOfAnotherUserIsRefused) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to give a file away";
+    const std::string path = dir + "/theirs.ses";
+    const std::string bytes = sessionbytes(path);
+    ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+    EXPECT_EXIT(openfile(path, true), ::testing::ExitedWithCode(1), "belongs to another user");
+    EXPECT_TRUE(slurp(path) == bytes);
 }
 
-// A crash can leave a text block written and its chain entry not, or the
-// reverse. The newline counts of a restarted session come from the text, so
-// that line numbers stay right and nothing reads past a block.
-TEST_F(SessionFile, RestartCountsNewlinesInTheText) {
-    const std::string path = dir + "/lines.ses";
-    std::string model;
-    for (int i = 1; model.size() < 3 * 2048; ++i)
-        model += "line " + std::to_string(i) + "\n";
-    openfile(path);
-    const BlockNo h = lowalloc("lines");
-    lowinsert(h, 0, model.data(), static_cast<long>(model.size()));
-    sesclose();
+// A file taken over becomes private to its owner.
+TEST_F(SessionFile, ATakenFileGetsMode0600) {
+    const std::string path = dir + "/open.ses";
+    (void)sessionbytes(path);
+    ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+    openfile(path, true);
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
 
+// One damaged text block costs the buffer that uses it, with every version
+// of it; the other buffers come back.
+TEST_F(SessionFile, ADamagedBlockCostsItsBuffer) {
+    const std::string path = dir + "/hurt.ses";
+    openfile(path);
+    const BlockNo a = lowalloc("hurt"), b = lowalloc("whole");
+    const std::string ta(6000, 'a'), tb = "fine\n";
+    lowinsert(a, 0, ta.data(), static_cast<long>(ta.size()));
+    lowinsert(b, 0, tb.data(), static_cast<long>(tb.size()));
+    const BlockNo v = lowdup(a);
+    lowsetversion(v, LowRole::undo, 1, 0, 0);
+    lowinsert(a, 0, "x", 1);
+    sesclose();
     std::string bytes = slurp(path);
     const sesdecode::Session s = sesdecode::decode(path);
-    ASSERT_EQ(s.heads.size(), 1u);
-    ASSERT_GE(s.heads[0].entries.size(), 2u);
-    const std::size_t entries = s.heads[0].chains[0] * 2048u + 2;
-    auto setnlines = [&](std::size_t i, unsigned v) {
-        bytes[entries + i * 6 + 4] = static_cast<char>(v & 0xff);
-        bytes[entries + i * 6 + 5] = static_cast<char>(v >> 8);
-    };
-    setnlines(0, s.heads[0].entries[0].nlines + 40);
-    setnlines(1, s.heads[0].entries[1].nlines - 30);
+    const uint32_t victim = s.find("hurt")->entries.back().blk;
+    bytes[static_cast<std::size_t>(victim) * 2048 + 100] ^= 0x20;
     spit(path, bytes);
+    ASSERT_NE(sesdecode::decodebytes(bytes).problems, std::vector<std::string>{});
 
-    openfile(path);
+    testing::internal::CaptureStderr();
+    openfile(path, true);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("session file " + path + ": buffer hurt damaged"), std::string::npos) << said;
     ASSERT_EQ(reported.size(), 1u);
-    const long lines = std::count(model.begin(), model.end(), '\n');
-    EXPECT_EQ(reported[0].lines, lines);
-    EXPECT_EQ(readtext(reported[0].head), model);
-    long start = 0;
-    for (long line = 1; line <= lines; ++line) {
-        ASSERT_EQ(lowline(reported[0].head, line), start) << line;
-        start = static_cast<long>(model.find('\n', static_cast<std::size_t>(start))) + 1;
-    }
-}
-
-// The format lets a chain block before the last hold fewer entries than it
-// could (the list of each chain block ends at its first empty slot). Such a
-// chain reads as the whole list and stays whole through later changes.
-TEST_F(SessionFile, ChainBlocksThatAreNotFull) {
-    constexpr unsigned bs = 512, E = (bs - 2) / 6, keep = E - 5;
-    const std::string path = dir + "/loose.ses";
-    std::string model;
-    for (int i = 0; model.size() < 100 * 460; ++i)
-        model += "row " + std::to_string(i) + "\n";
-    openfile(path, false, bs);
-    lowinsert(lowalloc("loose"), 0, model.data(), static_cast<long>(model.size()));
-    sesclose();
-
-    // Move the last five entries of the first chain block to the front of
-    // the second.
-    std::string b = slurp(path);
-    const sesdecode::Session s = sesdecode::decode(path);
-    ASSERT_EQ(s.heads.size(), 1u);
-    ASSERT_EQ(s.heads[0].chains.size(), 2u);
-    const std::size_t first = s.heads[0].chains[0] * bs + 2, second = s.heads[0].chains[1] * bs + 2;
-    const std::size_t later = s.heads[0].entries.size() - E;
-    ASSERT_LE(later + 5, E);
-    std::string moved = b.substr(first + keep * 6, 5 * 6) + b.substr(second, later * 6);
-    b.replace(second, moved.size(), moved);
-    b.replace(first + keep * 6, 5 * 6, std::string(5 * 6, '\0'));
-    spit(path, b);
-    ASSERT_NE(sesdecode::decode(path).problems, std::vector<std::string>{});
-
-    openfile(path, false, bs);
-    ASSERT_EQ(reported.size(), 1u);
-    const BlockNo h = reported[0].head;
-    EXPECT_EQ(readtext(h), model);
-    EXPECT_EQ(reported[0].chars, static_cast<long>(model.size()));
-    const long mid = static_cast<long>(model.size() / 2);
-    lowinsert(h, mid, "inserted\n", 9);
-    model.insert(static_cast<std::size_t>(mid), "inserted\n");
-    lowdelete(h, 100, 5000);
-    model.erase(100, 4900);
-    EXPECT_EQ(readtext(h), model);
+    EXPECT_EQ(reported[0].name, "whole");
+    EXPECT_EQ(readtext(reported[0].head), tb);
+    // The damaged buffer's blocks are free again, and the next commit is sound.
+    const BlockNo c = lowalloc("after");
+    lowinsert(c, 0, ta.data(), static_cast<long>(ta.size()));
     sessync();
     const sesdecode::Session after = sesdecode::decode(path);
     EXPECT_EQ(after.problems, std::vector<std::string>{});
-    ASSERT_EQ(after.heads.size(), 1u);
-    EXPECT_EQ(after.heads[0].text, model);
+    EXPECT_EQ(after.find("hurt"), nullptr);
+    EXPECT_EQ(after.find("after")->text, ta);
 }
 
-// With -r and no -f, a live, foreign or broken file counts as missing.
-TEST_F(SessionFile, RecoveryPassesOverUnusableFiles) {
+// Faults a crash cannot make (the sums are right, the structure is not) are
+// no file this editor wrote: refused, untouched.
+TEST_F(SessionFile, RefusesContradictionsWithRightSums) {
+    const std::string path = dir + "/made.ses";
+    openfile(path, false, 512);
+    const BlockNo h = lowalloc("tree");
+    const std::string text(512 * 200, 't');
+    lowinsert(h, 0, text.data(), static_cast<long>(text.size()));
+    sesclose();
+    const std::string good = slurp(path);
+    const sesdecode::Session s = sesdecode::decode(path);
+    const sesdecode::Header &hd = *s.find("tree");
+    ASSERT_GE(hd.height, 1u);
+    // Writes a 32-bit value into block n and puts its sum right.
+    auto patch = [&](std::string b, uint32_t n, std::size_t at, uint32_t value, unsigned bytes = 4) {
+        for (unsigned i = 0; i < bytes; ++i)
+            b[n * 512 + at + i] = static_cast<char>(value >> (8 * i) & 0xff);
+        const uint32_t sum = sesdecode::blocksum(n, b.substr(n * 512, 512));
+        for (int i = 0; i < 4; ++i)
+            b[n * 512 + 508 + static_cast<std::size_t>(i)] = static_cast<char>(sum >> (8 * i) & 0xff);
+        return b;
+    };
+    const uint32_t root = hd.root, leaf = hd.nodes[1], text0 = hd.entries[0].blk;
+    const struct {
+        const char *what;
+        std::string bytes;
+    } cases[] = {
+        {"a node that lists itself", patch(good, root, 4, root)},
+        {"a leaf listed as a text block", patch(good, leaf, 4, root)},
+        {"a text block listed as a leaf", patch(good, root, 4, text0)},
+        {"a child beyond the end", patch(good, root, 4, 0x00ffffff)},
+        {"totals that disagree", patch(good, root, 8, 3, 1)},
+        {"more newlines than the text holds", patch(good, leaf, 10, 7, 2)},
+        {"an empty text block", patch(good, leaf, 8, 0, 2)},
+    };
+    for (const auto &c : cases) {
+        const std::string bad = dir + "/bad.ses";
+        spit(bad, c.bytes);
+        EXPECT_EXIT(openfile(bad, true, 512), ::testing::ExitedWithCode(1), "is damaged") << c.what;
+        EXPECT_TRUE(slurp(bad) == c.bytes) << c.what << ": changed";
+    }
+}
+
+// With -r and no -f: the session committed last; the others are named; a
+// live, foreign or broken file counts as missing.
+TEST_F(SessionFile, RecoveryTakesTheNewestAndNamesTheOthers) {
     Other live(dir, "");
     ASSERT_TRUE(live.ready());
     spit(dir + "/KVR00002.SES", "garbage, not a session");
@@ -400,19 +422,29 @@ TEST_F(SessionFile, RecoveryPassesOverUnusableFiles) {
     }
     ASSERT_EQ(symlink((dir + "/elsewhere.ses").c_str(), (dir + "/KVR00003.SES").c_str()), 0);
     ASSERT_TRUE(std::filesystem::create_directory(dir + "/KVR00004.SES"));
-    {
-        Other crashing(dir, dir + "/KVR00005.SES", "mine\n");
+    for (const char *name : {"/KVR00006.SES", "/KVR00005.SES"}) {
+        Other crashing(dir, dir + name, std::string(name + 1) + "\n");
         ASSERT_TRUE(crashing.ready());
         crashing.finish(false);
     }
+    testing::internal::CaptureStdout();
     openfile("", true);
+    const std::string said = testing::internal::GetCapturedStdout();
     EXPECT_STREQ(o_text(og::session), (dir + "/KVR00005.SES").c_str());
+    EXPECT_TRUE(o_bool(og::tempsession)); // a normal end deletes it
     ASSERT_EQ(reported.size(), 1u);
-    EXPECT_EQ(readtext(reported[0].head), "mine\n");
+    EXPECT_EQ(readtext(reported[0].head), "KVR00005.SES\n");
+    EXPECT_NE(said.find("other sessions left behind: " + dir + "/KVR00006.SES"), std::string::npos) << said;
+    sesclose();
+    EXPECT_FALSE(exists(dir + "/KVR00005.SES"));
+    EXPECT_TRUE(exists(dir + "/KVR00006.SES"));
 }
 
-TEST_F(SessionFile, NothingToRecover) {
+TEST_F(SessionFile, NothingToRecoverSaysWhy) {
     EXPECT_EXIT(openfile("", true), ::testing::ExitedWithCode(1), "no such session");
+    spit(dir + "/KVR00001.SES", "not a session\n");
+    EXPECT_EXIT(openfile("", true), ::testing::ExitedWithCode(1),
+                "KVR00001.SES is not a session file\nno such session");
 }
 
 TEST_F(SessionFile, RamSessionTouchesNoFile) {
@@ -420,32 +452,28 @@ TEST_F(SessionFile, RamSessionTouchesNoFile) {
     const BlockNo h = lowalloc("in memory");
     const std::string text(5000, 'r');
     lowinsert(h, 0, text.data(), 5000);
+    sessync();
     EXPECT_EQ(readtext(h), text);
     sesclose();
     EXPECT_TRUE(std::filesystem::is_empty(dir));
 }
 
-// A session that would need more blocks than a block number can name stops
-// with a message and leaves the file as the last complete change left it.
-TEST_F(SessionFile, FullSessionStopsWithAConsistentFile) {
-    const std::string path = dir + "/full.ses";
+// Block numbers of 32 bits: a session of far more than 65,535 blocks.
+TEST_F(SessionFile, ManyBlocks) {
+    const std::string path = dir + "/many.ses";
+    openfile(path, false, 512);
+    const BlockNo h = lowalloc("growing");
     const std::string chunk(1 << 20, 'f');
-    EXPECT_EXIT(
-        {
-            openfile(path, false, 512);
-            const BlockNo h = lowalloc("growing");
-            for (;;)
-                lowinsert(h, lowlength(h), chunk.data(), static_cast<long>(chunk.size()));
-        },
-        ::testing::ExitedWithCode(1), "session file full");
+    for (int i = 0; i < 40; ++i)
+        lowinsert(h, lowlength(h), chunk.data(), static_cast<long>(chunk.size()));
+    sesclose();
     const sesdecode::Session s = sesdecode::decode(path);
     EXPECT_EQ(s.problems, std::vector<std::string>{});
-    ASSERT_NE(s.find("growing"), nullptr);
-    const std::string &text = s.find("growing")->text;
-    EXPECT_GT(text.size(), 0u);
-    EXPECT_EQ(text.size() % chunk.size(), 0u);
-    EXPECT_EQ(text.find_first_not_of('f'), std::string::npos);
-    EXPECT_LE(s.filesize / 512, 65536u);
+    EXPECT_GT(s.root.nblocks, 80000u);
+    EXPECT_EQ(s.find("growing")->text.size(), 40u << 20);
+    openfile(path, false, 512);
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0].chars, 40L << 20);
 }
 
 } // namespace

@@ -27,19 +27,21 @@ inline constexpr ScanBufferOps fakeops = {.headblk = fakehead};
 // What lowinit reported.
 struct Reported {
     BlockNo head;
-    long chars, lines, changes, changepos;
+    long chars, lines, changes, changepos, line;
+    LowRole role;
+    bool incomplete;
     std::string name;
 };
 inline std::vector<Reported> reported;
-inline void record(BlockNo head, long chars, long lines, long changes, long changepos,
-                   std::string_view name) {
-    reported.push_back({head, chars, lines, changes, changepos, std::string(name)});
+inline void record(BlockNo head, const LowHeader &h) {
+    reported.push_back({head, h.chars, h.lines, h.changes, h.changepos, h.line, h.role, h.incomplete,
+                        std::string(h.name)});
 }
 
 // Sets every option the session layer reads.
 inline void setoptions(long blksize, const std::string &dir) {
     o_num(og::blksize) = blksize;
-    o_num(og::blkcache) = 20;
+    o_num(og::blkcache) = 64;
     o_num(og::blkhash) = 61;
     o_num(og::blkgrow) = 8;
     o_num(og::recovering) = 0;

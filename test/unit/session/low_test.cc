@@ -16,7 +16,8 @@ protected:
     void TearDown() override { cleanup(); }
     long bs() const { return GetParam(); }
     long fill() const { return bs() * 9 / 10; }
-    std::size_t perchain() const { return static_cast<std::size_t>((bs() - 2) / 6); }
+    long textmax() const { return bs() - 4; }
+    std::size_t leafmax() const { return static_cast<std::size_t>((bs() - 8) / 8); }
 
     // Text with a newline every `every` characters, different at each position.
     static std::string pattern(std::size_t n, std::size_t every = 37, char base = 'a') {
@@ -28,44 +29,43 @@ protected:
     static long newlines(const std::string &s) { return std::count(s.begin(), s.end(), '\n'); }
 
     // The stored text agrees with the model both through the layer and in
-    // the file, and the file is well formed.
-    void expectstored(BlockNo head, const std::string &model) {
+    // the file (after a commit), and the file is well formed.
+    void expectstored(BlockNo head, const std::string &model, const std::string &name) {
         EXPECT_EQ(readtext(head), model);
         EXPECT_EQ(lowlength(head), static_cast<long>(model.size()));
         const sesdecode::Session s = decode();
         EXPECT_EQ(s.problems, std::vector<std::string>{});
-        for (const sesdecode::Header &h : s.heads) {
-            if (h.block == head) {
-                EXPECT_EQ(h.text, model);
-            }
-        }
+        ASSERT_NE(s.find(name), nullptr) << name;
+        EXPECT_EQ(s.find(name)->text, model);
     }
-    const sesdecode::Header *header(const sesdecode::Session &s, BlockNo head) {
-        for (const sesdecode::Header &h : s.heads)
-            if (h.block == head)
-                return &h;
-        return nullptr;
+    // Every reference the file holds is one the session counts.
+    void expectrefs() {
+        const sesdecode::Session s = decode();
+        for (const auto &[blk, refs] : s.refs)
+            EXPECT_EQ(sesrefs(blk), refs) << blk;
     }
 };
 
-TEST_P(Storage, NewSessionHasTheDocumentedSuperblock) {
-    const BlockNo a = lowalloc("first");
-    const BlockNo b = lowalloc(std::string(static_cast<std::size_t>(bs()), 'n'));
+TEST_P(Storage, NewSessionHasTheDocumentedRecords) {
+    (void)lowalloc("first");
+    (void)lowalloc(std::string(static_cast<std::size_t>(bs()), 'n'));
     const sesdecode::Session s = decode();
     EXPECT_EQ(s.problems, std::vector<std::string>{});
-    EXPECT_EQ(s.magic, 0x0200DEADu);
-    EXPECT_EQ(s.pid, static_cast<uint32_t>(getpid()));
-    EXPECT_EQ(s.blksize, static_cast<unsigned>(bs()));
-    EXPECT_EQ(s.nextsuper, 0u);
-    ASSERT_EQ(s.slots.size(), static_cast<std::size_t>((bs() - 12) / 2));
-    EXPECT_EQ(s.slots[0], a);
-    EXPECT_EQ(s.slots[1], b);
+    EXPECT_TRUE(s.root.valid);
+    EXPECT_EQ(s.root.version, 2u);
+    EXPECT_EQ(s.root.pid, static_cast<uint32_t>(getpid()));
+    EXPECT_EQ(s.root.blksize, static_cast<unsigned>(bs()));
+    // The first commit was the new file's; this is the next, in the other slot.
+    EXPECT_EQ(s.root.seq, 2u);
+    EXPECT_TRUE(s.slot[0].valid && s.slot[1].valid);
+    EXPECT_EQ(s.slot[0].seq, 2u);
+    EXPECT_EQ(s.slot[1].seq, 1u);
     ASSERT_EQ(s.heads.size(), 2u);
     EXPECT_EQ(s.heads[0].name, "first");
-    EXPECT_EQ(s.heads[0].firstchain, 0u);
-    EXPECT_EQ(s.heads[0].changes, 0u);
-    // A name that fills the whole name area has no NUL.
-    EXPECT_EQ(s.heads[1].name, std::string(static_cast<std::size_t>(bs() - 16), 'n'));
+    EXPECT_EQ(s.heads[0].root, 0u);
+    EXPECT_EQ(s.heads[0].role, 0u);
+    // A name is cut to what a page can hold.
+    EXPECT_EQ(s.heads[1].name, std::string(static_cast<std::size_t>(bs() - 64), 'n'));
     EXPECT_EQ(o_num(og::blkfill), fill());
 }
 
@@ -74,12 +74,12 @@ TEST_P(Storage, LifeOfOneBuffer) {
     std::string model;
     EXPECT_EQ(lowline(h, 1), 0);
     EXPECT_EQ(lowline(h, 7), 0);
-    EXPECT_EQ(lowoffset(h, 0, nullptr, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(lowoffset(h, 0, nullptr, nullptr, nullptr), 0u);
 
     const std::string text = pattern(static_cast<std::size_t>(bs() * 5 + 17));
     EXPECT_EQ(lowinsert(h, 0, text.data(), static_cast<long>(text.size())), newlines(text));
     model = text;
-    expectstored(h, model);
+    expectstored(h, model, "story");
 
     // Every line by number, and the line of every offset, agree with the model.
     long line = 1, start = 0;
@@ -93,38 +93,43 @@ TEST_P(Storage, LifeOfOneBuffer) {
         }
         if (i % 13 == 0 || i == model.size()) {
             long l = 0;
-            lowoffset(h, static_cast<long>(i), nullptr, nullptr, nullptr, &l);
+            lowoffset(h, static_cast<long>(i), nullptr, nullptr, &l);
             ASSERT_EQ(l, line) << i;
         }
     }
     EXPECT_EQ(lowline(h, line + 5), static_cast<long>(model.size()));
 
-    // Typing in the middle goes in place; the header is not touched.
-    const uint32_t before = header(decode(), h)->changes;
+    // Typing in the middle goes in place: the same text block changes.
+    const sesdecode::Session before = decode();
     EXPECT_EQ(lowinsert(h, 10, "xy\n", 3), 1);
     model.insert(10, "xy\n");
-    expectstored(h, model);
-    EXPECT_EQ(header(decode(), h)->changes, before);
+    expectstored(h, model, "story");
+    const sesdecode::Session after = decode();
+    EXPECT_EQ(after.find("story")->entries.size(), before.find("story")->entries.size());
 
-    EXPECT_EQ(lowdelete(h, 5, static_cast<long>(model.size()) - 5),
-              -newlines(model.substr(5, model.size() - 10)));
+    EXPECT_EQ(lowdelete(h, 5, static_cast<long>(model.size()) - 5), -newlines(model.substr(5, model.size() - 10)));
     model.erase(5, model.size() - 10);
-    expectstored(h, model);
-    EXPECT_EQ(header(decode(), h)->changepos, 5u);
+    expectstored(h, model, "story");
 
     EXPECT_EQ(lowreplace(h, 2, 4, "R\nR\n", 4), 2 - newlines(model.substr(2, 2)));
     model.replace(2, 2, "R\nR\n");
-    expectstored(h, model);
+    expectstored(h, model, "story");
 
+    lowsetchanges(h, 41, 3);
     lowtitle(h, "renamed");
-    EXPECT_EQ(header(decode(), h)->name, "renamed");
+    {
+        const sesdecode::Session s = decode();
+        ASSERT_NE(s.find("renamed"), nullptr);
+        EXPECT_EQ(s.find("renamed")->changes, 41u);
+        EXPECT_EQ(s.find("renamed")->changepos, 3u);
+    }
     lowdelete(h, 0, static_cast<long>(model.size()));
-    expectstored(h, "");
-    EXPECT_EQ(header(decode(), h)->firstchain, 0u);
+    expectstored(h, "", "renamed");
+    EXPECT_EQ(decode().find("renamed")->root, 0u);
     lowfree(h);
     const sesdecode::Session s = decode();
     EXPECT_TRUE(s.heads.empty());
-    EXPECT_EQ(sesrefs(h), 0u);
+    EXPECT_TRUE(s.textblocks.empty());
 }
 
 TEST_P(Storage, LargeInsertFillsBlocksToBlkfill) {
@@ -132,9 +137,8 @@ TEST_P(Storage, LargeInsertFillsBlocksToBlkfill) {
     const std::string text = pattern(5000);
     lowinsert(h, 0, text.data(), 5000);
     const sesdecode::Session s = decode();
-    const sesdecode::Header *hd = header(s, h);
     std::vector<unsigned> sizes;
-    for (const sesdecode::Entry &e : hd->entries)
+    for (const sesdecode::Entry &e : s.find("big")->entries)
         sizes.push_back(e.nchars);
     std::vector<unsigned> want;
     for (long left = 5000; left > 0; left -= fill())
@@ -143,29 +147,29 @@ TEST_P(Storage, LargeInsertFillsBlocksToBlkfill) {
     if (bs() == 2048) {
         EXPECT_EQ(sizes, (std::vector<unsigned>{1843, 1843, 1314}));
     }
-    expectstored(h, text);
+    expectstored(h, text, "big");
 }
 
-// A block of blksize - 1 characters, and one character inserted below and
-// above the blkfill mark.
+// A block of blksize - 4 characters (all a text block holds), and one
+// character inserted below and above the blkfill mark.
 TEST_P(Storage, SplitOfAFullBlock) {
-    for (const long at : {fill() / 2, fill() + (bs() - 1 - fill()) / 2}) {
+    for (const long at : {fill() / 2, fill() + (textmax() - fill()) / 2}) {
         const BlockNo h = lowalloc("split");
         std::string model = pattern(static_cast<std::size_t>(fill()));
         lowinsert(h, 0, model.data(), fill());
-        const std::string more = pattern(static_cast<std::size_t>(bs() - 1 - fill()), 11, 'A');
+        const std::string more = pattern(static_cast<std::size_t>(textmax() - fill()), 11, 'A');
         lowinsert(h, fill(), more.data(), static_cast<long>(more.size()));
         model += more;
-        ASSERT_EQ(header(decode(), h)->entries.size(), 1u);
+        ASSERT_EQ(decode().find("split")->entries.size(), 1u);
 
         lowinsert(h, at, "#", 1);
         model.insert(static_cast<std::size_t>(at), "#");
-        expectstored(h, model);
+        expectstored(h, model, "split");
         std::vector<unsigned> sizes;
         const sesdecode::Session s = decode();
-        for (const sesdecode::Entry &e : header(s, h)->entries)
+        for (const sesdecode::Entry &e : s.find("split")->entries)
             sizes.push_back(e.nchars);
-        const unsigned head = static_cast<unsigned>(at), tail = static_cast<unsigned>(bs() - 1 - at);
+        const unsigned head = static_cast<unsigned>(at), tail = static_cast<unsigned>(textmax() - at);
         if (at < fill()) {
             EXPECT_EQ(sizes, (std::vector<unsigned>{head + 1, tail}));
         } else {
@@ -179,124 +183,159 @@ TEST_P(Storage, DeletingOneWholeBlockLeavesItsNeighbours) {
     const BlockNo h = lowalloc("three");
     const std::string text = pattern(static_cast<std::size_t>(fill() * 3));
     lowinsert(h, 0, text.data(), static_cast<long>(text.size()));
-    const sesdecode::Header before = *header(decode(), h);
-    ASSERT_EQ(before.entries.size(), 3u);
+    const std::vector<sesdecode::Entry> before = decode().find("three")->entries;
+    ASSERT_EQ(before.size(), 3u);
     lowdelete(h, fill(), 2 * fill());
-    const sesdecode::Session s = decode();
-    const sesdecode::Header *after = header(s, h);
-    ASSERT_EQ(after->entries.size(), 2u);
-    EXPECT_EQ(after->entries[0].blk, before.entries[0].blk);
-    EXPECT_EQ(after->entries[1].blk, before.entries[2].blk);
-    EXPECT_EQ(sesrefs(static_cast<BlockNo>(before.entries[1].blk)), 0u);
-    expectstored(h, text.substr(0, fill()) + text.substr(2 * fill()));
+    const std::vector<sesdecode::Entry> after = decode().find("three")->entries;
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(after[0].blk, before[0].blk);
+    EXPECT_EQ(after[1].blk, before[2].blk);
+    EXPECT_EQ(sesrefs(before[1].blk), 0u);
+    expectstored(h, text.substr(0, fill()) + text.substr(2 * fill()), "three");
 }
 
-// More text blocks than one chain block lists; deletions cross the chain
-// boundary, and later allocations must never reuse a block still listed.
-TEST_P(Storage, DeleteAcrossChainBlocks) {
-    const std::size_t E = perchain();
+// More text blocks than one leaf lists: a tree of two levels or more.
+// Deletions cross leaves, whole leaves go, and a restart finds it all.
+TEST_P(Storage, DeleteAcrossLeaves) {
+    const std::size_t E = leafmax();
     const BlockNo h = lowalloc("long");
-    std::string model = pattern(static_cast<std::size_t>(fill()) * (E + 40), 101);
+    std::string model = pattern(static_cast<std::size_t>(fill()) * (E * 3 + 40), 101);
     lowinsert(h, 0, model.data(), static_cast<long>(model.size()));
     {
         const sesdecode::Session s = decode();
         ASSERT_EQ(s.problems, std::vector<std::string>{});
-        ASSERT_EQ(header(s, h)->chains.size(), 2u);
-        ASSERT_EQ(header(s, h)->entries.size(), E + 40);
+        ASSERT_GE(s.find("long")->height, 1u);
+        ASSERT_EQ(s.find("long")->entries.size(), E * 3 + 40);
+        // Text read in fills its leaves.
+        EXPECT_EQ(s.find("long")->nodes.size(), 1 + 4u);
     }
     // From inside block E-3 to inside block E+2: whole blocks go, the ends are trimmed.
     const long from = fill() * static_cast<long>(E - 3) + 7, to = fill() * static_cast<long>(E + 2) + 9;
     lowdelete(h, from, to);
     model.erase(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
-    expectstored(h, model);
-    // A whole-block deletion on the boundary itself.
+    expectstored(h, model, "long");
+    // A whole leaf's worth and more on a boundary.
     const long b = fill() * static_cast<long>(E - 4);
-    lowdelete(h, b, b + fill());
-    model.erase(static_cast<std::size_t>(b), static_cast<std::size_t>(fill()));
-    expectstored(h, model);
+    lowdelete(h, b, b + fill() * static_cast<long>(E + 3));
+    model.erase(static_cast<std::size_t>(b), static_cast<std::size_t>(fill() * static_cast<long>(E + 3)));
+    expectstored(h, model, "long");
 
     const BlockNo other = lowalloc("other");
     const std::string more = pattern(static_cast<std::size_t>(fill()) * 12, 13, 'K');
     lowinsert(other, 0, more.data(), static_cast<long>(more.size()));
     lowinsert(h, 3, more.data(), static_cast<long>(more.size()));
     model.insert(3, more);
-    expectstored(h, model);
-    expectstored(other, more);
-    for (const auto &[blk, refs] : decode().textrefs)
-        EXPECT_EQ(sesrefs(static_cast<BlockNo>(blk)), refs) << blk;
+    expectstored(h, model, "long");
+    expectstored(other, more, "other");
+    expectrefs();
 
     restart();
     ASSERT_EQ(reported.size(), 2u);
-    EXPECT_EQ(readtext(h), model);
-    EXPECT_EQ(readtext(other), more);
+    const BlockNo h2 = reported[0].name == "long" ? reported[0].head : reported[1].head;
+    const BlockNo o2 = reported[0].name == "long" ? reported[1].head : reported[0].head;
+    EXPECT_EQ(readtext(h2), model);
+    EXPECT_EQ(readtext(o2), more);
+    expectrefs();
+    // Everything goes: the tree shrinks back to an empty buffer.
+    lowdelete(h2, 0, lowlength(h2));
+    expectstored(h2, "", "long");
+    expectrefs();
 }
 
-TEST_P(Storage, DuplicateSharesTextUntilChanged) {
+// A version shares the whole tree; a change then copies only the way to
+// the block it changes, so that it writes a handful of blocks whatever the
+// buffer's size.
+TEST_P(Storage, DuplicateSharesTheTreeUntilChanged) {
     const BlockNo h = lowalloc("doc");
-    const std::string text = pattern(static_cast<std::size_t>(fill() * 2 + 5));
+    const std::string text = pattern(static_cast<std::size_t>(fill()) * (leafmax() * 2 + 5));
     lowinsert(h, 0, text.data(), static_cast<long>(text.size()));
     const BlockNo old = lowdup(h);
     {
         const sesdecode::Session s = decode();
-        const sesdecode::Header *a = header(s, h), *b = header(s, old);
-        ASSERT_TRUE(a && b);
-        EXPECT_EQ(b->name, "doc");
-        EXPECT_EQ(b->changes, a->changes);
-        ASSERT_EQ(a->entries.size(), b->entries.size());
-        for (std::size_t i = 0; i < a->entries.size(); ++i) {
-            EXPECT_EQ(a->entries[i].blk, b->entries[i].blk);
-            EXPECT_EQ(s.textrefs.at(a->entries[i].blk), 2u);
-        }
-        EXPECT_NE(a->chains, b->chains);
+        ASSERT_EQ(s.heads.size(), 2u);
+        EXPECT_EQ(s.heads[0].root, s.heads[1].root);
+        EXPECT_EQ(s.refs.at(s.heads[0].root), 2u);
     }
-    // Changing the current version copies the shared block first.
+    const long writes = o_num(og::blkwrite);
     lowinsert(h, 1, "!", 1);
     lowdelete(h, static_cast<long>(text.size()) - 2, static_cast<long>(text.size()) + 1);
     std::string model = text;
     model.insert(1, "!");
     model.erase(model.size() - 3);
-    expectstored(h, model);
-    expectstored(old, text);
-    {
-        const sesdecode::Session s = decode();
-        const sesdecode::Header *a = header(s, h), *b = header(s, old);
-        EXPECT_NE(a->entries[0].blk, b->entries[0].blk);
-        EXPECT_EQ(a->entries[1].blk, b->entries[1].blk);
-        EXPECT_EQ(s.textrefs.at(b->entries[0].blk), 1u);
-    }
+    sessync();
+    // Two ways from the root copied (root, two nodes below, two leaves, two
+    // text blocks), the page and the directory.
+    EXPECT_LE(o_num(og::blkwrite) - writes, 10);
+    const sesdecode::Session s = decode();
+    EXPECT_EQ(s.problems, std::vector<std::string>{});
+    std::vector<const sesdecode::Header *> both;
+    for (const sesdecode::Header &x : s.heads)
+        both.push_back(&x);
+    const sesdecode::Header *a = both[0]->text == model ? both[0] : both[1];
+    const sesdecode::Header *b = a == both[0] ? both[1] : both[0];
+    EXPECT_EQ(a->text, model);
+    EXPECT_EQ(b->text, text);
+    EXPECT_NE(a->root, b->root);
+    EXPECT_NE(a->entries[0].blk, b->entries[0].blk);
+    // The first leaf was copied: both copies list its other text blocks.
+    EXPECT_EQ(a->entries[1].blk, b->entries[1].blk);
+    EXPECT_EQ(s.refs.at(a->entries[1].blk), 2u);
+    // The middle leaf is shared whole, by both roots; its blocks once.
+    const std::size_t mid = leafmax() + 1;
+    EXPECT_EQ(a->entries[mid].blk, b->entries[mid].blk);
+    EXPECT_EQ(s.refs.at(a->entries[mid].blk), 1u);
+    expectrefs();
     lowfree(old);
-    expectstored(h, model);
-    for (const auto &[blk, refs] : decode().textrefs)
-        EXPECT_EQ(sesrefs(static_cast<BlockNo>(blk)), refs);
+    expectstored(h, model, "doc");
+    expectrefs();
 }
 
-TEST_P(Storage, PasteWithinAndBetweenBuffers) {
+TEST_P(Storage, PasteSharesWholeBlocks) {
     const BlockNo a = lowalloc("a"), b = lowalloc("b");
-    std::string ma = pattern(static_cast<std::size_t>(fill() * 2 + 100), 19);
+    std::string ma = pattern(static_cast<std::size_t>(fill() * 4 + 100), 19);
     std::string mb = "0123456789";
     lowinsert(a, 0, ma.data(), static_cast<long>(ma.size()));
     lowinsert(b, 0, mb.data(), 10);
 
-    EXPECT_EQ(lowpaste(b, 5, a, 3, fill() + 50), newlines(ma.substr(3, fill() + 47)));
-    mb.insert(5, ma.substr(3, fill() + 47));
-    expectstored(b, mb);
+    // Part of the first block, the second and third whole, part of the fourth.
+    EXPECT_EQ(lowpaste(b, 5, a, 3, fill() * 3 + 50), newlines(ma.substr(3, fill() * 3 + 47)));
+    mb.insert(5, ma.substr(3, fill() * 3 + 47));
+    expectstored(b, mb, "b");
+    {
+        const sesdecode::Session s = decode();
+        const std::vector<sesdecode::Entry> &ea = s.find("a")->entries;
+        EXPECT_EQ(s.refs.at(ea[1].blk), 2u);
+        EXPECT_EQ(s.refs.at(ea[2].blk), 2u);
+        EXPECT_EQ(s.refs.at(ea[0].blk), 1u);
+    }
+    // A shared block changes in one buffer only.
+    lowinsert(b, 5 + fill(), "@", 1);
+    mb.insert(static_cast<std::size_t>(5 + fill()), "@");
+    expectstored(b, mb, "b");
+    expectstored(a, ma, "a");
 
     // Before the source: the source moves right as the copy grows.
-    const std::string piece = ma.substr(10, fill() + 20);
-    lowpaste(a, 4, a, 10, fill() + 30);
+    const std::string piece = ma.substr(10, fill() * 2 + 20);
+    lowpaste(a, 4, a, 10, fill() * 2 + 30);
     ma.insert(4, piece);
-    expectstored(a, ma);
+    expectstored(a, ma, "a");
     // After it.
-    const std::string tail = ma.substr(0, 30);
-    lowpaste(a, static_cast<long>(ma.size()), a, 0, 30);
+    const std::string tail = ma.substr(0, fill() * 3);
+    lowpaste(a, static_cast<long>(ma.size()), a, 0, fill() * 3);
     ma += tail;
-    expectstored(a, ma);
+    expectstored(a, ma, "a");
+    // The whole of a buffer into an empty one shares the tree.
+    const BlockNo c = lowalloc("c");
+    lowpaste(c, 0, a, 0, lowlength(a));
+    expectstored(c, ma, "c");
+    EXPECT_EQ(decode().find("c")->root, decode().find("a")->root);
+    expectrefs();
 }
 
-// More headers than the superblock's table holds: the rest go into
-// continuation blocks, and a restart finds every one of them.
-TEST_P(Storage, RestartFindsBuffersInContinuationBlocks) {
-    const std::size_t count = static_cast<std::size_t>((bs() - 12) / 2 + (bs() - 2) / 2 + 3);
+// More headers than one page, and more pages than one directory block
+// lists: a restart finds every one of them with what it holds.
+TEST_P(Storage, ManyHeadersFillPagesAndDirectory) {
+    const std::size_t count = static_cast<std::size_t>(bs() == 512 ? 1100 : 300);
     std::vector<BlockNo> heads;
     for (std::size_t i = 0; i < count; ++i) {
         heads.push_back(lowalloc("buffer " + std::to_string(i)));
@@ -306,33 +345,43 @@ TEST_P(Storage, RestartFindsBuffersInContinuationBlocks) {
         }
     }
     const BlockNo version = lowdup(heads[97]);
+    lowsetversion(version, LowRole::undo, 5, 2, 0);
     lowinsert(heads[97], 0, "new ", 4);
     {
         const sesdecode::Session s = decode();
         EXPECT_EQ(s.problems, std::vector<std::string>{});
-        EXPECT_EQ(s.super2.size(), 2u);
+        EXPECT_GT(s.pages.size(), 1u);
+        if (bs() == 512) {
+            EXPECT_GT(s.directory.size(), 1u);
+        }
         EXPECT_EQ(s.heads.size(), count + 1);
     }
     restart();
     ASSERT_EQ(reported.size(), count + 1);
-    std::map<BlockNo, Reported> got;
+    std::map<std::string, std::vector<Reported>> got;
     for (const Reported &r : reported)
-        got[r.head] = r;
+        got[r.name].push_back(r);
     for (std::size_t i = 0; i < count; ++i) {
-        const Reported &r = got.at(heads[i]);
-        EXPECT_EQ(r.name, "buffer " + std::to_string(i));
+        const std::vector<Reported> &r = got.at("buffer " + std::to_string(i));
+        ASSERT_EQ(r.size(), i == 97 ? 2u : 1u);
         if (i % 97 == 0 && i != 97) {
-            EXPECT_EQ(r.lines, 1);
-            EXPECT_EQ(readtext(heads[i]), "text of " + std::to_string(i) + "\n");
+            EXPECT_EQ(r[0].lines, 1);
+            EXPECT_EQ(readtext(r[0].head), "text of " + std::to_string(i) + "\n");
         }
     }
-    EXPECT_EQ(got.at(version).name, "buffer 97");
-    EXPECT_EQ(readtext(heads[97]), "new text of 97\n");
-    EXPECT_EQ(readtext(version), "text of 97\n");
-    // Freeing a buffer listed in a continuation block clears its slot on disk at once.
-    lowfree(heads.back());
-    const sesdecode::Session s = sesdecode::decode(file());
-    EXPECT_EQ(std::count(s.slots.begin(), s.slots.end(), heads.back()), 0);
+    const std::vector<Reported> &v = got.at("buffer 97");
+    const Reported &cur = v[0].role == LowRole::text ? v[0] : v[1];
+    const Reported &ver = v[0].role == LowRole::text ? v[1] : v[0];
+    EXPECT_EQ(readtext(cur.head), "new text of 97\n");
+    EXPECT_EQ(readtext(ver.head), "text of 97\n");
+    EXPECT_EQ(ver.role, LowRole::undo);
+    EXPECT_EQ(ver.changes, 5);
+    EXPECT_EQ(ver.changepos, 2);
+    // A header that goes leaves its page at the next commit.
+    lowfree(cur.head);
+    const sesdecode::Session s = decode();
+    EXPECT_EQ(s.heads.size(), count);
+    expectrefs();
 }
 
 INSTANTIATE_TEST_SUITE_P(BlockSizes, Storage, ::testing::Values(512, 2048, 8192),

@@ -1,6 +1,8 @@
 // Random edits on several buffers, each compared with a plain string after
-// every step, and everything read back again from the file alone after a
-// restart. KOVRA_SEED=n repeats one run.
+// every step; commits at random moments, and crashes (the file left as it
+// is) after which the file alone must give back exactly what the last
+// commit held; and everything read back again after a normal restart.
+// KOVRA_SEED=n repeats one run.
 #include "fixture.hh"
 
 #include <random>
@@ -14,7 +16,18 @@ namespace {
 struct Version {
     BlockNo head;
     std::string text;
+    std::string name;
 };
+
+// What the file holds, as (name, text) pairs in order.
+using Snapshot = std::vector<std::pair<std::string, std::string>>;
+Snapshot snapshot(const std::vector<Version> &bufs) {
+    Snapshot s;
+    for (const Version &v : bufs)
+        s.emplace_back(v.name, v.text);
+    std::sort(s.begin(), s.end());
+    return s;
+}
 
 class Model : public ::testing::TestWithParam<long>, protected SessionFixture {
 protected:
@@ -48,7 +61,10 @@ TEST_P(Model, RandomEditsMatchAStringModel) {
 
     std::vector<Version> bufs;
     for (int i = 0; i < 3; ++i)
-        bufs.push_back({lowalloc("model " + std::to_string(i)), ""});
+        bufs.push_back({lowalloc("model " + std::to_string(i)), "", "model " + std::to_string(i)});
+    sessync();
+    Snapshot committed = snapshot(bufs);
+    int crashes = 0;
     for (int step = 0; step < 2500; ++step) {
         SCOPED_TRACE("step " + std::to_string(step));
         Version &v = bufs[static_cast<std::size_t>(pick(0, static_cast<long>(bufs.size()) - 1))];
@@ -86,7 +102,7 @@ TEST_P(Model, RandomEditsMatchAStringModel) {
             ASSERT_EQ(lowpaste(v.head, at, src.head, from, to), newlines(piece));
             v.text.insert(static_cast<std::size_t>(at), piece);
         } else if (op < 84 && bufs.size() < 8) {
-            bufs.push_back({lowdup(v.head), v.text});
+            bufs.push_back({lowdup(v.head), v.text, v.name});
             touched = {&bufs.back(), &bufs[0]};
         } else if (op < 88 && bufs.size() > 2) {
             const std::size_t i = static_cast<std::size_t>(pick(0, static_cast<long>(bufs.size()) - 1));
@@ -94,8 +110,27 @@ TEST_P(Model, RandomEditsMatchAStringModel) {
             bufs.erase(bufs.begin() + static_cast<long>(i));
             touched = {&bufs[0]};
         } else if (op < 90 && bufs.size() < 8) {
-            bufs.push_back({lowalloc("model new " + std::to_string(step)), ""});
+            const std::string name = "model new " + std::to_string(step);
+            bufs.push_back({lowalloc(name), "", name});
             touched = {&bufs.back()};
+        } else if (op < 95) {
+            sessync();
+            committed = snapshot(bufs);
+        } else if (op < 96) {
+            // A crash: nothing more reaches the file. Reopened, it holds
+            // exactly the last commit.
+            sesabandon();
+            reported.clear();
+            o_num(og::recovering) = 1;
+            lowinit(record);
+            std::vector<Version> back;
+            for (const Reported &r : reported)
+                back.push_back({r.head, readtext(r.head), r.name});
+            ASSERT_EQ(snapshot(back), committed) << "after crash " << crashes;
+            ++crashes;
+            bufs = back;
+            ASSERT_GE(bufs.size(), 1u);
+            continue;
         } else {
             // Lines by number and the line of an offset.
             const long lines = newlines(v.text);
@@ -108,40 +143,39 @@ TEST_P(Model, RandomEditsMatchAStringModel) {
             ASSERT_EQ(lowline(v.head, line), static_cast<long>(std::min(want, v.text.size()))) << line;
             const long off = pick(0, len);
             long got = 0;
-            lowoffset(v.head, off, nullptr, nullptr, nullptr, &got);
+            lowoffset(v.head, off, nullptr, nullptr, &got);
             ASSERT_EQ(got, 1 + newlines(std::string_view(v.text).substr(0, static_cast<std::size_t>(off))));
         }
         for (const Version *t : touched)
             ASSERT_EQ(readtext(t->head), t->text);
         if (step % 250 == 0) {
             const sesdecode::Session s = decode();
+            committed = snapshot(bufs);
             ASSERT_EQ(s.problems, std::vector<std::string>{});
-            ASSERT_EQ(s.heads.size(), bufs.size());
-            for (const Version &b : bufs)
-                ASSERT_EQ(readtext(b.head), b.text);
+            Snapshot infile;
+            for (const sesdecode::Header &h : s.heads)
+                infile.emplace_back(h.name, h.text);
+            std::sort(infile.begin(), infile.end());
+            ASSERT_EQ(infile, committed);
+            for (const auto &[blk, refs] : s.refs)
+                ASSERT_EQ(sesrefs(blk), refs) << blk;
         }
     }
 
     restart();
-    ASSERT_EQ(reported.size(), bufs.size());
+    std::vector<Version> back;
+    for (const Reported &r : reported) {
+        back.push_back({r.head, readtext(r.head), r.name});
+        EXPECT_EQ(r.chars, static_cast<long>(back.back().text.size()));
+        EXPECT_EQ(r.lines, newlines(back.back().text));
+    }
+    EXPECT_EQ(snapshot(back), snapshot(bufs));
     const sesdecode::Session s = sesdecode::decode(file());
     ASSERT_EQ(s.problems, std::vector<std::string>{});
-    for (const Version &b : bufs) {
-        EXPECT_EQ(readtext(b.head), b.text);
-        const auto r = std::find_if(reported.begin(), reported.end(),
-                                    [&](const Reported &x) { return x.head == b.head; });
-        ASSERT_NE(r, reported.end());
-        EXPECT_EQ(r->chars, static_cast<long>(b.text.size()));
-        EXPECT_EQ(r->lines, newlines(b.text));
-        for (const sesdecode::Header &h : s.heads) {
-            if (h.block == b.head) {
-                EXPECT_EQ(h.text, b.text);
-            }
-        }
-    }
-    // The rebuilt counts are the listings.
-    for (const auto &[blk, refs] : s.textrefs)
-        EXPECT_EQ(sesrefs(static_cast<BlockNo>(blk)), refs);
+    // The rebuilt counts are the references the file holds.
+    for (const auto &[blk, refs] : s.refs)
+        EXPECT_EQ(sesrefs(blk), refs);
+    EXPECT_GT(crashes, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(BlockSizes, Model, ::testing::Values(512, 2048, 8192),

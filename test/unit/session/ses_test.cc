@@ -1,4 +1,5 @@
-// The block cache: eviction, locks, allocation growth, copy-on-write.
+// The block cache and the commit: eviction, locks, allocation, the two
+// commit records, and blocks that wait for a commit before they are reused.
 #include "fixture.hh"
 
 #include <fstream>
@@ -25,111 +26,175 @@ protected:
         in.read(b.data(), 2048);
         return b;
     }
-    static void put(BlockNo n, char c) {
-        BlockLock b(n, true, BLK_TEXT);
-        std::memset(b.data(), c, 2048);
+    // A new block of text filled with c.
+    static BlockNo made(char c) {
+        BlockLock b(sesnew(BLK_TEXT));
+        std::memset(b.data(), c, 2044);
         b.dirty();
+        return b.no();
     }
 };
 
 TEST_F(Cache, LockedBlocksStayBeyondTheLimit) {
     o_num(og::blkcache) = 5;
-    std::vector<BlockNo> blocks;
-    for (int i = 0; i < 6; ++i)
-        blocks.push_back(sesalloc(0, BLK_TEXT));
     std::vector<BlockLock> locks;
-    for (const BlockNo n : blocks)
-        locks.emplace_back(n, false, BLK_TEXT);
+    for (int i = 0; i < 6; ++i)
+        locks.emplace_back(sesnew(BLK_TEXT));
+    std::vector<BlockNo> blocks;
+    for (const BlockLock &l : locks)
+        blocks.push_back(l.no());
     // All six are resident: locking them again misses nothing.
     const long misses = o_num(og::blkmiss);
     for (const BlockNo n : blocks)
-        BlockLock again(n, false, BLK_TEXT);
+        BlockLock again(n, BLK_TEXT);
     EXPECT_EQ(o_num(og::blkmiss), misses);
+    for (BlockLock &l : locks)
+        l.dirty();
     locks.clear();
-    // With the locks gone, new blocks push the least recently used out.
+    // With the locks gone, new blocks push the least recently used out,
+    // written first: it comes back from the file, its sum checked.
     for (int i = 0; i < 5; ++i)
-        BlockLock other(sesalloc(0, BLK_TEXT), false, BLK_TEXT);
+        (void)made('o');
     const long before = o_num(og::blkmiss);
-    BlockLock first(blocks[0], false, BLK_TEXT);
+    BlockLock first(blocks[0], BLK_TEXT);
     EXPECT_EQ(o_num(og::blkmiss), before + 1);
+    EXPECT_EQ(first.data()[0], 0);
 }
 
-TEST_F(Cache, DirtyBlocksReachTheFileWhenEvictedFlushedOrSynced) {
-    o_num(og::blkcache) = 5;
-    const BlockNo a = sesalloc(0, BLK_TEXT);
-    put(a, 'a');
+TEST_F(Cache, DirtyBlocksAreWrittenInRunsWhenEvictedOrCommitted) {
+    o_num(og::blkcache) = 16;
+    const BlockNo a = made('a');
     EXPECT_EQ(blockinfile(a), std::string(2048, '\0'));
     const long writes = o_num(og::blkwrite);
-    for (int i = 0; i < 5; ++i)
-        put(sesalloc(0, BLK_TEXT), 'x');
-    EXPECT_EQ(blockinfile(a), std::string(2048, 'a'));
-    EXPECT_GT(o_num(og::blkwrite), writes);
+    for (int i = 0; i < 16; ++i)
+        (void)made('x');
+    // Evicting a dirty block wrote every dirty block at once.
+    EXPECT_EQ(blockinfile(a).substr(0, 2044), std::string(2044, 'a'));
+    EXPECT_GE(o_num(og::blkwrite) - writes, 16);
+    const std::string onfile = blockinfile(a);
+    EXPECT_EQ(sessum(reinterpret_cast<const uint8_t *>(onfile.data()), a),
+              get32(reinterpret_cast<const uint8_t *>(onfile.data()) + 2044));
 
-    const BlockNo b = sesalloc(0, BLK_TEXT);
-    put(b, 'b');
-    sesflush(b);
-    EXPECT_EQ(blockinfile(b), std::string(2048, 'b'));
-    put(b, 'c');
+    const BlockNo b = made('b');
+    EXPECT_EQ(blockinfile(b), std::string(2048, '\0'));
     sessync();
-    EXPECT_EQ(blockinfile(b), std::string(2048, 'c'));
+    EXPECT_EQ(blockinfile(b).substr(0, 2044), std::string(2044, 'b'));
 }
 
-TEST_F(Cache, AllocationGrowsTheTableByBlkgrow) {
-    EXPECT_EQ(blocksinfile(), 1);
+// The two commit records take turns; the newer valid one holds the state,
+// and a commit with nothing new writes nothing.
+TEST_F(Cache, CommitsAlternateBetweenTheTwoRecords) {
+    const BlockNo h = lowalloc("turns");
+    sessync();
+    sesdecode::Session s = sesdecode::decode(file());
+    const uint64_t seq = s.root.seq;
+    EXPECT_EQ(s.slot[seq & 1].seq, seq);
+    EXPECT_EQ(s.slot[(seq + 1) & 1].seq, seq - 1);
+    const std::string before = sesdecode::slurp(file());
     const long writes = o_num(og::blkwrite);
-    EXPECT_EQ(sesalloc(0, BLK_TEXT), 1);
-    EXPECT_EQ(o_num(og::blkwrite), writes + 7); // blocks 1 to 7 zeroed
-    for (BlockNo n = 2; n <= 8; ++n)
-        EXPECT_EQ(sesalloc(0, BLK_TEXT), n);
-    EXPECT_EQ(o_num(og::blkwrite), writes + 15); // 8 to 15
-    EXPECT_GE(blocksinfile(), 16);
-    // A given number (a restart's references) grows the table, writes nothing.
-    EXPECT_EQ(sesalloc(20, BLK_TEXT), 20);
-    EXPECT_EQ(sesrefs(20), 1u);
-    // Freed blocks are reused lowest first.
-    sesfree(3);
-    sesfree(5);
-    EXPECT_EQ(sesalloc(0, BLK_TEXT), 3);
-    EXPECT_EQ(sesalloc(0, BLK_TEXT), 5);
-    EXPECT_EQ(sesalloc(0, BLK_TEXT), 9);
-    // The closed file ends with the last zeroed block.
-    sesclose();
-    EXPECT_EQ(blocksinfile(), 16);
-    const std::string fifteen = blockinfile(15);
-    EXPECT_EQ(fifteen, std::string(2048, '\0'));
+    sessync();
+    EXPECT_EQ(sesdecode::slurp(file()), before);
+    EXPECT_EQ(o_num(og::blkwrite), writes);
+
+    lowinsert(h, 0, "one\n", 4);
+    sessync();
+    s = sesdecode::decode(file());
+    EXPECT_EQ(s.root.seq, seq + 1);
+    EXPECT_EQ(s.slot[(seq + 1) & 1].seq, seq + 1);
+    EXPECT_EQ(s.slot[seq & 1].seq, seq);
+    EXPECT_EQ(s.find("turns")->text, "one\n");
+    // With the newer record spoilt, the older one holds: the state before.
+    std::string bytes = sesdecode::slurp(file());
+    bytes[((seq + 1) & 1) * 512 + 40] ^= 1;
+    s = sesdecode::decodebytes(bytes);
+    EXPECT_EQ(s.root.seq, seq);
+    EXPECT_EQ(s.problems, std::vector<std::string>{});
+    EXPECT_EQ(s.find("turns")->text, "");
 }
 
-TEST_F(Cache, WritingASharedBlockCopiesIt) {
-    const BlockNo n = sesalloc(0, BLK_TEXT);
-    put(n, 'X');
-    sesalloc(n, BLK_TEXT);
-    ASSERT_EQ(sesrefs(n), 2u);
-    BlockLock w(n, true, BLK_TEXT);
-    EXPECT_NE(w.no(), n);
-    EXPECT_EQ(w.data()[0], 'X');
-    EXPECT_EQ(w.data()[2047], 'X');
-    EXPECT_EQ(sesrefs(n), 1u);
-    EXPECT_EQ(sesrefs(w.no()), 1u);
-    // An unshared block is changed where it is.
-    BlockLock again(n, true, BLK_TEXT);
-    EXPECT_EQ(again.no(), n);
+// A block the committed state uses is not reused until a later commit has
+// a state without it; one allocated since the last commit is reused at once.
+TEST_F(Cache, FreedBlocksWaitForTheCommit) {
+    const BlockNo gone = made('g');
+    sessync(); // now the committed state's: changed only through a copy
+    EXPECT_FALSE(seswritable(gone));
+    EXPECT_TRUE(sesunref(gone));
+    const BlockNo next = made('n');
+    EXPECT_NE(next, gone);
+    sessync();
+    EXPECT_EQ(made('r'), gone);
+    // One allocated and freed between commits comes back at once.
+    const BlockNo brief = made('b');
+    EXPECT_TRUE(seswritable(brief));
+    EXPECT_TRUE(sesunref(brief));
+    EXPECT_EQ(made('c'), brief);
+}
+
+TEST_F(Cache, TheTableGrowsAndTheFileEndsWithTheLastBlockUsed) {
+    const BlockNo first = made('1');
+    EXPECT_EQ(first, sesfirst());
+    for (BlockNo n = first + 1; n <= first + 9; ++n)
+        EXPECT_EQ(made('x'), n);
+    sessync();
+    EXPECT_EQ(sesdecode::decode(file()).root.nblocks, first + 10);
+    // Freed blocks are reused lowest first, after the commit.
+    EXPECT_TRUE(sesunref(first + 1));
+    EXPECT_TRUE(sesunref(first + 3));
+    sessync();
+    EXPECT_EQ(made('y'), first + 1);
+    EXPECT_EQ(made('y'), first + 3);
+    EXPECT_EQ(made('y'), first + 10);
+    // Freed at the end of the table, blocks leave it: the last commit names
+    // no more blocks than its state uses, and the closed file ends there.
+    for (BlockNo n = first + 5; n <= first + 10; ++n)
+        EXPECT_TRUE(sesunref(n));
+    sessync();
+    sesclose();
+    EXPECT_EQ(sesdecode::decode(file()).root.nblocks, first + 5);
+    EXPECT_EQ(blocksinfile(), first + 5);
+}
+
+TEST(Sums, AreCrc32c) {
+    const auto *digits = reinterpret_cast<const uint8_t *>("123456789");
+    EXPECT_EQ(sescrc(0, digits, 9), 0xE3069283u);
+    EXPECT_EQ(sescrc(sescrc(0, digits, 4), digits + 4, 5), 0xE3069283u);
 }
 
 TEST_F(Cache, HashChainsFollowBlkhash) {
     std::vector<BlockNo> blocks;
-    for (int i = 0; i < 10; ++i) {
-        blocks.push_back(sesalloc(0, BLK_TEXT));
-        put(blocks.back(), static_cast<char>('a' + i));
-    }
+    for (int i = 0; i < 10; ++i)
+        blocks.push_back(made(static_cast<char>('a' + i)));
     for (const long hash : {1L, 7L, 500L}) {
         o_num(og::blkhash) = hash;
         const long misses = o_num(og::blkmiss);
         for (int i = 0; i < 10; ++i) {
-            BlockLock b(blocks[static_cast<std::size_t>(i)], false, BLK_TEXT);
+            BlockLock b(blocks[static_cast<std::size_t>(i)], BLK_TEXT);
             EXPECT_EQ(b.data()[0], 'a' + i);
         }
         EXPECT_EQ(o_num(og::blkmiss), misses);
     }
+}
+
+// Reference counts past what a byte holds (a tree shared by hundreds of
+// versions) are kept exactly, and rebuilt so by a restart.
+TEST_F(Cache, ManyReferencesToOneTree) {
+    const BlockNo h = lowalloc("shared");
+    lowinsert(h, 0, "text\n", 5);
+    std::vector<BlockNo> versions;
+    for (int i = 0; i < 600; ++i)
+        versions.push_back(lowdup(h));
+    const sesdecode::Session s = decode();
+    const uint32_t root = s.find("shared")->root;
+    EXPECT_EQ(sesrefs(root), 601u);
+    EXPECT_EQ(s.refs.at(root), 601u);
+    for (int i = 0; i < 300; ++i) {
+        lowfree(versions.back());
+        versions.pop_back();
+    }
+    EXPECT_EQ(sesrefs(root), 301u);
+    restart();
+    EXPECT_EQ(reported.size(), 301u);
+    EXPECT_EQ(sesrefs(root), 301u);
 }
 
 } // namespace
