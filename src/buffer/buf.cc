@@ -118,6 +118,29 @@ long nextbufid = 1; // the bufid of the next user buffer
 // codeset is UTF-8.
 char defaultencoding() { return ttyutf8() ? 'u' : 'l'; }
 
+// The options a new buffer starts with, all but its name and number.
+void startoptions(Buffer *buf, bool internal) {
+    for (unsigned i = 0; i < ob::count; ++i) {
+        const BufDefault &d = bufdefaults[i];
+        buf->options[i].value = d.value;
+        buf->options[i].flags = d.flags;
+        if (d.text)
+            buf->options[i].text = d.text;
+        else
+            buf->options[i].text.reset();
+    }
+    b_num(buf, ob::readonly) = o_bool(og::defaultreadonly);
+    if (bufdefopts) {
+        for (unsigned i : copied)
+            buf->options[i] = bufdefopts->options[i];
+    } else {
+        b_num(buf, ob::encoding) = defaultencoding();
+    }
+    b_num(buf, ob::internal) = internal;
+    b_num(buf, ob::partiallastline) = 0;
+    b_num(buf, ob::putstyle) = 'c';
+}
+
 
 // Puts buf into kovra_buffers before the first buffer whose name sorts after it.
 void listinsert(Buffer *buf) {
@@ -255,7 +278,10 @@ void rebuild() {
 void b_settext(Buffer *buf, unsigned i, std::optional<std::string_view> text) {
     OptionValue &v = buf->options[i];
     if (text) {
-        v.text = std::string(*text);
+        if (v.text)
+            v.text->assign(*text); // in place: buffers are renamed often
+        else
+            v.text = std::string(*text);
         v.flags |= OPT_ALLOCATED;
     } else {
         v.text.reset();
@@ -291,27 +317,25 @@ Buffer *bufalloc(const char *name, BlockNo headblk, bool internal) {
     auto *buf = new Buffer{};
     buf->willdoevent = -1;
     buf->headblk = headblk ? headblk : lowalloc(nm);
-    for (unsigned i = 0; i < ob::count; ++i) {
-        const BufDefault &d = bufdefaults[i];
-        buf->options[i].value = d.value;
-        buf->options[i].flags = d.flags;
-        if (d.text)
-            buf->options[i].text = d.text;
-    }
-    b_num(buf, ob::readonly) = o_bool(og::defaultreadonly);
-    if (bufdefopts) {
-        for (unsigned i : copied)
-            buf->options[i] = bufdefopts->options[i];
-    } else {
-        b_num(buf, ob::encoding) = defaultencoding();
-    }
+    startoptions(buf, internal);
     b_settext(buf, ob::bufname, nm);
-    b_num(buf, ob::internal) = internal;
-    b_num(buf, ob::partiallastline) = 0;
-    b_num(buf, ob::putstyle) = 'c';
     b_num(buf, ob::bufid) = internal ? 0 : nextbufid++;
     listinsert(buf);
     return buf;
+}
+
+void bufrenew(Buffer *buf, std::string_view name) {
+    const long chars = b_num(buf, ob::bufchars);
+    if (chars > 0)
+        bufreplace(markat(buf, 0), markat(buf, chars), nullptr, 0);
+    undofreeall(buf);
+    buf->tagdefs.clear();
+    const long id = b_num(buf, ob::bufid);
+    const std::string old = b_name(buf);
+    startoptions(buf, b_bool(buf, ob::internal));
+    b_settext(buf, ob::bufname, old);
+    b_num(buf, ob::bufid) = id;
+    buftitle(buf, name);
 }
 
 Buffer *buffind(std::string_view name) {
@@ -374,8 +398,16 @@ void buftitle(Buffer *buf, std::string_view name) {
         for (UndoVersion *v = list; v; v = v->next)
             lowtitle(v->headblk, name);
     b_settext(buf, ob::bufname, name);
-    listremove(buf);
-    listinsert(buf);
+    // The list stays sorted: the buffer moves only when its new name no
+    // longer sorts between its neighbours.
+    Buffer *prev = nullptr;
+    for (Buffer *b = kovra_buffers; b != buf; b = b->next)
+        prev = b;
+    if ((prev && std::strcmp(b_name(prev), b_name(buf)) > 0) ||
+        (buf->next && std::strcmp(b_name(buf), b_name(buf->next)) > 0)) {
+        listremove(buf);
+        listinsert(buf);
+    }
     if (bufhooks.retitle && gui && gui->settitle)
         bufhooks.retitle(buf);
 }

@@ -21,6 +21,11 @@ void undorestarted(long highest);
 // Is c a cut buffer name that can be looked up without a message (cut.cc)?
 bool cutknown(char c);
 
+// Makes buf a new, empty buffer named name, as bufalloc would, keeping the
+// record (buf.cc): the numbered cut buffers age at every deletion. No mark
+// may point into it.
+void bufrenew(Buffer *buf, std::string_view name);
+
 // The buffer whose name is exactly name, or nullptr (buf.cc).
 Buffer *bufexact(std::string_view name);
 // The user buffer whose bufid is id, or nullptr (buf.cc).

@@ -121,18 +121,29 @@ Window *modewin(Buffer *buf) {
     return nullptr;
 }
 
-std::string cutname(int name) {
+// The buffer name of a cut buffer name, empty for none. The names are made
+// once: the numbered buffers are looked up and renamed for every deletion.
+const std::string &cutname(int name) {
+    static const std::array<std::string, 36> named = [] {
+        std::array<std::string, 36> n;
+        for (int i = 0; i < 36; ++i)
+            n[static_cast<std::size_t>(i)] = std::string("Kovra cut buffer ") + "123456789abcdefghijklmnopqrstuvwxyz"[i];
+        return n;
+    }();
+    static const std::string clipboard = "Kovra clipboard", input = "Kovra previous input", none;
     if (name == 0)
-        return "Kovra cut buffer 1";
+        return named[0];
     if (name >= 'A' && name <= 'Z')
         name += 'a' - 'A';
-    if ((name >= '1' && name <= '9') || (name >= 'a' && name <= 'z'))
-        return std::string("Kovra cut buffer ") + static_cast<char>(name);
+    if (name >= '1' && name <= '9')
+        return named[static_cast<std::size_t>(name - '1')];
+    if (name >= 'a' && name <= 'z')
+        return named[static_cast<std::size_t>(name - 'a' + 9)];
     if (name == '<' || name == '>' || name == '^')
-        return "Kovra clipboard";
+        return clipboard;
     if (name == '.')
-        return "Kovra previous input";
-    return {};
+        return input;
+    return none;
 }
 
 
@@ -159,23 +170,76 @@ void endwithnewline(Buffer *cb) {
 
 // The numbered buffers age by renaming: the first of 9..2 that is missing
 // or unused (no marks point into it) is dropped, and those below move up.
+// One walk of the buffer list finds them all; the buffer list keeps them
+// next to each other, in order, so renaming moves none of them in it. The
+// dropped one's record comes back as a new, empty buffer 1: the aging
+// makes and frees no buffer (and, once all nine exist, renames none).
+// The text of a buffer with what describes it, moved as one.
+struct Text {
+    BlockNo head;
+    long changes, undocursor, lines, chars, putstyle, partial, encoding;
+};
+Text textof(Buffer *b) {
+    return {b->headblk, b->changes, b->undocursor, b_num(b, ob::buflines), b_num(b, ob::bufchars),
+            b_num(b, ob::putstyle), b_num(b, ob::partiallastline), b_num(b, ob::encoding)};
+}
+void settext(Buffer *b, const Text &t, int digit) {
+    b->headblk = t.head;
+    b->changes = t.changes;
+    b->undocursor = t.undocursor;
+    b_num(b, ob::buflines) = t.lines;
+    b_num(b, ob::bufchars) = t.chars;
+    b_num(b, ob::putstyle) = t.putstyle;
+    b_num(b, ob::partiallastline) = t.partial;
+    b_num(b, ob::encoding) = t.encoding;
+    lowtitle(t.head, cutname('0' + digit));
+}
+
+// The usual case of the aging: all nine buffers there and none in use (no
+// mark points into any, so no window shows one). Renaming each buffer would
+// move every text up one number; moving the texts down one buffer instead
+// comes to the same, and only the stored headers are renamed. The oldest
+// text goes; its storage, emptied, becomes buffer 1's.
+bool shifttexts(Buffer *const numbered[10]) {
+    for (int n = 1; n <= 9; ++n)
+        if (!numbered[n] || numbered[n]->marks)
+            return false;
+    Text oldest = textof(numbered[9]);
+    for (int j = 9; j >= 2; --j)
+        settext(numbered[j], textof(numbered[j - 1]), j);
+    if (oldest.chars > 0)
+        (void)lowdelete(oldest.head, 0, oldest.chars);
+    oldest = {oldest.head, oldest.changes + 1, 0, 0, 0, 'c', 0, b_num(bufdefopts, ob::encoding)};
+    settext(numbered[1], oldest, 1);
+    return true;
+}
+
 void rotate() {
+    Buffer *numbered[10] = {};
+    const std::string_view prefix(cutname('1').data(), cutname('1').size() - 1);
+    for (Buffer *b = kovra_buffers; b; b = b->next) {
+        const std::string_view name = b_name(b);
+        if (name.size() == prefix.size() + 1 && name.back() >= '1' && name.back() <= '9' &&
+            name.starts_with(prefix))
+            numbered[name.back() - '0'] = b;
+    }
+    if (shifttexts(numbered))
+        return;
     int k = 1;
+    Buffer *dropped = nullptr;
     for (int n = 9; n >= 2; --n) {
-        Buffer *b = bufexact(cutname('0' + n));
-        if (!b) {
-            k = n;
-            break;
-        }
-        if (!b->marks) {
-            buffree(b);
+        Buffer *b = numbered[n];
+        if (!b || !b->marks) {
+            dropped = b;
             k = n;
             break;
         }
     }
     for (int j = k; j >= 2; --j)
-        if (Buffer *b = bufexact(cutname('0' + j - 1)))
+        if (Buffer *b = numbered[j - 1])
             buftitle(b, cutname('0' + j));
+    if (dropped)
+        bufrenew(dropped, cutname('1'));
 }
 
 // Collects the rectangle between from and to, lines bottom-up, each piece
@@ -228,7 +292,7 @@ Buffer *cutbuffer(char name, bool create) {
         }
         n = previous;
     }
-    const std::string bname = cutname(n);
+    const std::string &bname = cutname(n);
     if (bname.empty()) {
         msg(LEVEL_ERROR, "[C]bad cutbuf $1", name);
         return nullptr;

@@ -36,6 +36,8 @@ std::string foundin;          // the directory of the -r search, with its "/"
 std::vector<std::unique_ptr<uint8_t[]>> blklist; // blocks of the "ram" session; null: never written
 uint8_t ramroots[2][BLKROOTBYTES];               // its commit records
 uint64_t ramend = 0;                             // bytes of the "ram" session written
+uint64_t reserved = 0;        // the file has space allocated up to here
+uint32_t ownpid = 0;          // this process's id, asked when a file is opened (every commit stores it)
 
 [[noreturn]] void failed(int err) {
     broken = true;
@@ -121,11 +123,18 @@ std::string sessiondir() {
     return chosen;
 }
 
+// Every way to a session file starts here.
+void starting() {
+    broken = false;
+    reserved = 0;
+    ownpid = static_cast<uint32_t>(getpid());
+}
+
 bool isram() { return o_text(og::session) && std::strcmp(o_text(og::session), "ram") == 0; }
 
 void openram(unsigned blksize) {
     ram = true;
-    broken = false;
+    starting();
     bsize = blksize;
     name = "ram";
     blklist.clear();
@@ -145,7 +154,7 @@ bool blkopen(unsigned blksize) {
         openram(blksize);
         return true;
     }
-    broken = false;
+    starting();
     bsize = blksize;
     name = o_text(og::session);
     fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -181,7 +190,7 @@ void blkcreate(unsigned blksize) {
         openram(blksize);
         return;
     }
-    broken = false;
+    starting();
     bsize = blksize;
     const std::string dir = sessiondir();
     for (unsigned n = 1; n <= MAXNAMENUMBER && fd < 0; ++n) {
@@ -231,7 +240,7 @@ std::vector<std::string> blkfound() {
 }
 
 BlkTry blktry(const std::string &path, bool generated) {
-    broken = false;
+    starting();
     name = path;
     fd = open(path.c_str(), O_RDWR | O_CLOEXEC | (generated ? O_NOFOLLOW : 0));
     if (fd < 0) {
@@ -313,6 +322,18 @@ void blkwriterun(std::span<const uint8_t *const> bufs, uint32_t first) {
     for (std::size_t i = 0; i < bufs.size(); ++i)
         iov[i] = {const_cast<uint8_t *>(bufs[i]), bsize};
     uint64_t at = static_cast<uint64_t>(first) * bsize;
+    // A growing file gets its space well ahead of the writes: writing into
+    // space already allocated is several times cheaper than extending the
+    // file page by page. Where the file system cannot, the writes extend it.
+    const uint64_t end = at + static_cast<uint64_t>(bufs.size()) * bsize;
+    if (end > reserved) {
+        const uint64_t from = std::max(reserved, blkbytes());
+        const uint64_t ahead = std::max<uint64_t>(from / 8, uint64_t{16} << 20);
+        if (from < end && fallocate(fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(from), static_cast<off_t>(end - from + ahead)) == 0)
+            reserved = end + ahead;
+        else
+            reserved = end;
+    }
     std::size_t next = 0;
     while (next < iov.size()) {
         const ssize_t put = pwritev(fd, &iov[next], static_cast<int>(std::min<std::size_t>(iov.size() - next, IOV_MAX)),
@@ -415,7 +436,7 @@ bool blkbroken() { return broken; }
 
 const std::string &blkname() { return name; }
 
-uint32_t blkpid() { return static_cast<uint32_t>(getpid()); }
+uint32_t blkpid() { return ownpid; }
 
 uint64_t blknow() {
     timespec ts{};

@@ -74,6 +74,7 @@
 // it by a handle, the header's BlockNo, which stays the same while the
 // header moves between pages and blocks.
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <string>
 #include <unordered_map>
@@ -116,6 +117,7 @@ struct Head {
     BlockNo root = 0;     // 0: empty
     uint64_t changes = 0, changepos = 0, line = 0, chars = 0, lines = 0;
     uint32_t page = NOPAGE;
+    uint64_t gen = 0;     // changes whenever the header or its tree changes
     bool live = false;
 };
 
@@ -130,8 +132,10 @@ std::vector<Head> heads;          // handle h is heads[h - 1]
 std::vector<uint32_t> unusedheads; // handles to hand out again
 std::vector<Page> pages;
 std::vector<BlockNo> dirblocks;   // the stored directory chain
-bool dirdirty = false;            // pages moved since the directory was stored
+std::vector<BlockNo> listed;      // every stored page, in the table's order
+bool dirdirty = false;            // pages moved since the table was stored
 bool changedsince = false;        // some header changed since the last commit
+uint64_t generation = 0;          // the last Head::gen handed out
 std::vector<std::string> damagednames; // found by the open walk
 
 Head &hd(BlockNo h) {
@@ -143,6 +147,7 @@ unsigned recordsize(const Head &h) { return RECORD + static_cast<unsigned>(h.nam
 
 void touch(BlockNo h) {
     Head &x = hd(h);
+    x.gen = ++generation;
     if (x.page != NOPAGE)
         pages[x.page].dirty = true;
     changedsince = true;
@@ -197,6 +202,7 @@ BlockNo newhead() {
     }
     heads[h - 1] = Head{};
     heads[h - 1].live = true;
+    heads[h - 1].gen = ++generation;
     return h;
 }
 
@@ -273,11 +279,25 @@ Item totals(const uint8_t *p, BlockNo self) {
     return t;
 }
 
+// The newlines among n bytes, sixteen at a time: a lane of the comparison
+// is all ones (-1) where the text has a newline, and subtracting it counts;
+// the byte counters are added up before any of them can wrap.
 long countnl(const uint8_t *p, std::size_t n) {
+    using Bytes = uint8_t __attribute__((vector_size(16)));
+    const Bytes nl = {10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10};
     long c = 0;
-    for (const uint8_t *end = p + n;
-         (p = static_cast<const uint8_t *>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))); ++p)
-        ++c;
+    while (n >= 16) {
+        Bytes sum = {};
+        for (int k = 0; k < 255 && n >= 16; ++k, p += 16, n -= 16) {
+            Bytes v;
+            std::memcpy(&v, p, 16);
+            sum -= static_cast<Bytes>(v == nl);
+        }
+        for (int i = 0; i < 16; ++i)
+            c += sum[i];
+    }
+    for (; n > 0; ++p, --n)
+        c += *p == '\n';
     return c;
 }
 
@@ -287,8 +307,14 @@ void releasetree(BlockNo n, int level) {
     if (level >= 0 && sesrefs(n) == 1) {
         BlockLock b(n, BLK_TREE);
         const uint8_t *p = b.data();
-        for (unsigned i = 0, c = count(p); i < c; ++i)
-            releasetree(getitem(p, i).blk, level - 1);
+        const unsigned c = count(p);
+        if (level == 0) {
+            for (const uint8_t *e = p + N_ENTRIES, *end = e + c * LEAFENTRY; e < end; e += LEAFENTRY)
+                sesunref(get32(e));
+        } else {
+            for (const uint8_t *e = p + N_ENTRIES, *end = e + c * NODEENTRY; e < end; e += NODEENTRY)
+                releasetree(get32(e), level - 1);
+        }
     }
     sesunref(n);
 }
@@ -313,13 +339,14 @@ BlockLock writable(BlockNo n, int level) {
     if (seswritable(n))
         return BlockLock(n, type);
     BlockLock src(n, type);
-    BlockLock dst(sesnew(type));
+    BlockLock dst(sesnew(type, false));
     std::memcpy(dst.data(), src.data(), bs() - 4);
     dst.dirty();
     if (sesrefs(n) > 1 && level >= 0) {
         const uint8_t *p = src.data();
-        for (unsigned i = 0, c = count(p); i < c; ++i)
-            sesaddref(getitem(p, i).blk);
+        const unsigned es = entrysize(static_cast<unsigned>(level));
+        for (const uint8_t *e = p + N_ENTRIES, *end = e + count(p) * es; e < end; e += es)
+            sesaddref(get32(e));
     }
     src.release();
     sesunref(n);
@@ -328,21 +355,38 @@ BlockLock writable(BlockNo n, int level) {
 
 // ---- positions --------------------------------------------------------------------
 
-// The entry holding offset in node p: the first whose characters reach past
-// it, or the last; offset becomes the offset within that entry, and before
-// gets the totals of the entries passed.
-unsigned pick(const uint8_t *p, uint64_t &offset, Item *before) {
+// The entry holding offset in node p, looking from entry `from` on: the
+// first whose characters reach past it, or the last; offset becomes the
+// offset within that entry, and before (when given) gets the totals of the
+// entries passed.
+unsigned pick(const uint8_t *p, uint64_t &offset, Item *before, unsigned from = 0) {
     const unsigned c = count(p);
-    for (unsigned i = 0;; ++i) {
-        const Item it = getitem(p, i);
-        if (offset < it.chars || i + 1 == c)
-            return i;
-        offset -= it.chars;
-        if (before) {
-            before->chars += it.chars;
-            before->lines += it.lines;
+    uint64_t chars = 0, lines = 0;
+    unsigned i = from;
+    if (levelof(p) == 0) {
+        for (const uint8_t *e = p + N_ENTRIES + i * LEAFENTRY; i + 1 < c; ++i, e += LEAFENTRY) {
+            const unsigned n = get16(e + 4);
+            if (offset < n)
+                break;
+            offset -= n;
+            chars += n;
+            lines += get16(e + 6);
+        }
+    } else {
+        for (const uint8_t *e = p + N_ENTRIES + i * NODEENTRY; i + 1 < c; ++i, e += NODEENTRY) {
+            const uint64_t n = get64(e + 4);
+            if (offset < n)
+                break;
+            offset -= n;
+            chars += n;
+            lines += get64(e + 12);
         }
     }
+    if (before) {
+        before->chars += chars;
+        before->lines += lines;
+    }
+    return i;
 }
 
 // Where an offset lies: its text block, the offset in it, the block's
@@ -353,26 +397,79 @@ struct Spot {
     Item before;
 };
 
+// The leaf the last lookup ended in, with where it and the entry found in
+// it begin, while its header is unchanged: walking text block by block or
+// asking about the same place again need not descend from the root.
+struct Finger {
+    uint64_t gen = 0;      // of the header; 0: none
+    BlockNo leaf = 0;
+    Item start;            // the totals before the leaf
+    uint64_t chars = 0;    // the leaf's characters
+    uint64_t lines = 0;    // and newlines
+    unsigned slot = 0;     // the entry found last
+    Item slotstart;        // the totals before it
+    Item item;             // and the entry itself
+};
+Finger finger;
+
+Spot inleaf(BlockNo leaf, uint64_t offset, unsigned from, Item before) {
+    BlockLock b(leaf, BLK_TREE);
+    const uint8_t *p = b.data();
+    offset -= before.chars;
+    const unsigned i = pick(p, offset, &before, from);
+    const Item it = getitem(p, i);
+    finger.slot = i;
+    finger.slotstart = before;
+    finger.item = it;
+    return {it.blk, offset, it.chars, it.lines, before};
+}
+
 Spot locate(const Head &x, uint64_t offset) {
-    Spot s;
     if (x.root == 0)
-        return s;
+        return {};
     offset = std::min(offset, x.chars);
+    // In the text block found last: the leaf need not be read again.
+    if (finger.gen == x.gen && offset >= finger.slotstart.chars &&
+        (offset < finger.slotstart.chars + finger.item.chars ||
+         (offset == x.chars && finger.slotstart.chars + finger.item.chars == x.chars)))
+        return {finger.item.blk, offset - finger.slotstart.chars, finger.item.chars, finger.item.lines,
+                finger.slotstart};
+    if (finger.gen == x.gen && offset >= finger.start.chars &&
+        (offset < finger.start.chars + finger.chars || offset == x.chars)) {
+        const bool ahead = offset >= finger.slotstart.chars;
+        return inleaf(finger.leaf, offset, ahead ? finger.slot : 0, ahead ? finger.slotstart : finger.start);
+    }
+    Item before;
+    uint64_t left = offset, chars = x.chars, lines = x.lines;
     BlockNo n = x.root;
-    for (unsigned level = x.height;; --level) {
+    for (unsigned level = x.height; level > 0; --level) {
         BlockLock b(n, BLK_TREE);
         const uint8_t *p = b.data();
-        const unsigned i = pick(p, offset, &s.before);
+        const unsigned i = pick(p, left, &before);
         const Item it = getitem(p, i);
-        if (level == 0) {
-            s.blk = it.blk;
-            s.inoff = offset;
-            s.nchars = it.chars;
-            s.nlines = it.lines;
-            return s;
-        }
         n = it.blk;
+        chars = it.chars;
+        lines = it.lines;
     }
+    finger = {x.gen, n, before, chars, lines, 0, before, {}};
+    return inleaf(n, offset, 0, before);
+}
+
+// The entry of node p holding the r-th newline counted from entry `from`
+// (r at least 1), or the last; r becomes the count within that entry, and
+// before gets the totals of the entries passed.
+unsigned pickline(const uint8_t *p, uint64_t &r, Item &before, unsigned from = 0) {
+    const unsigned c = count(p);
+    unsigned i = from;
+    for (; i + 1 < c; ++i) {
+        const Item it = getitem(p, i);
+        if (r <= it.lines)
+            break;
+        r -= it.lines;
+        before.chars += it.chars;
+        before.lines += it.lines;
+    }
+    return i;
 }
 
 // One node on the way from the root to a leaf, locked and writable, and
@@ -386,7 +483,21 @@ struct Step {
 // are locked; a copy made on the way is stored in its parent or header.
 struct Path {
     BlockNo head = 0;
-    std::vector<Step> steps; // steps[0] holds the root; the last one is a leaf
+    // steps[0] holds the root; the last one is a leaf. A tree is never
+    // higher than MAXHEIGHT, so the way fits here without the heap.
+    struct {
+        std::array<Step, MAXHEIGHT + 1> at;
+        std::size_t n = 0;
+        Step &operator[](std::size_t i) { return at[i]; }
+        Step &back() { return at[n - 1]; }
+        std::size_t size() const { return n; }
+        void push_back(Step &&s) { at[n++] = std::move(s); }
+        void clear() {
+            for (std::size_t i = 0; i < n; ++i)
+                at[i] = Step{};
+            n = 0;
+        }
+    } steps;
     uint64_t inoff = 0;      // offset within the last entry followed
 };
 
@@ -625,6 +736,7 @@ void mergesmall(Path &path, std::size_t k) {
     setcount(q, pc - 1);
     up.lock.dirty();
     sesunref(gone);
+    touch(path.head);
     if (!mineleft)
         path.steps[k].lock = std::move(o);
     path.steps[k - 1].slot = lslot;
@@ -873,13 +985,14 @@ void lowreset() {
     unusedheads.clear();
     pages.clear();
     dirblocks.clear();
+    listed.clear();
     dirdirty = changedsince = false;
     damagednames.clear();
     clobbercache();
     lineidx = 0;
 }
 
-LowVerdict lowwalk(BlockNo dir) {
+LowVerdict lowwalk(const LowTable &table) {
     lowreset();
     Walk w;
     w.first = sesfirst();
@@ -889,9 +1002,15 @@ LowVerdict lowwalk(BlockNo dir) {
     w.buf.resize(bs());
     bool good;
 
-    // The directory and the pages it lists.
+    // The pages the commit record lists, then the directory and its pages.
     std::vector<BlockNo> pagelist;
-    for (BlockNo d = dir; d != 0;) {
+    for (const BlockNo pg : table.pages) {
+        if (!inrange(w, pg) || w.kind[pg] != W_NONE)
+            return LowVerdict::damaged;
+        w.kind[pg] = W_PAGE;
+        pagelist.push_back(pg);
+    }
+    for (BlockNo d = table.dir; d != 0;) {
         if (!inrange(w, d) || w.kind[d] != W_NONE)
             return LowVerdict::damaged;
         w.kind[d] = W_DIR;
@@ -947,6 +1066,7 @@ LowVerdict lowwalk(BlockNo dir) {
             at += recordsize(x);
         }
         pages.push_back(std::move(page));
+        listed.push_back(pg);
     }
 
     // The trees.
@@ -1005,59 +1125,71 @@ LowVerdict lowwalk(BlockNo dir) {
     return LowVerdict::ok;
 }
 
-BlockNo lowstore() {
-    if (!changedsince)
-        return dirblocks.empty() ? 0 : dirblocks[0];
-    for (Page &p : pages) {
-        if (!p.dirty)
-            continue;
-        p.dirty = false;
-        if (p.blk != 0)
-            sesunref(p.blk);
-        p.blk = 0;
-        dirdirty = true;
-        if (p.members.empty())
-            continue;
-        BlockLock b(sesnew(BLK_PAGE));
-        uint8_t *q = b.data();
-        q[0] = K_PAGE;
-        setcount(q, static_cast<unsigned>(p.members.size()));
-        unsigned at = 4;
-        for (const uint32_t h : p.members) {
-            putrecord(q + at, heads[h - 1]);
-            at += recordsize(heads[h - 1]);
+LowTable lowstore() {
+    if (changedsince) {
+        for (Page &p : pages) {
+            if (!p.dirty)
+                continue;
+            p.dirty = false;
+            if (p.blk != 0)
+                sesunref(p.blk);
+            p.blk = 0;
+            dirdirty = true;
+            if (p.members.empty())
+                continue;
+            BlockLock b(sesnew(BLK_PAGE));
+            uint8_t *q = b.data();
+            q[0] = K_PAGE;
+            setcount(q, static_cast<unsigned>(p.members.size()));
+            unsigned at = 4;
+            for (const uint32_t h : p.members) {
+                putrecord(q + at, heads[h - 1]);
+                at += recordsize(heads[h - 1]);
+            }
+            b.dirty();
+            p.blk = b.no();
         }
-        b.dirty();
-        p.blk = b.no();
     }
     if (dirdirty) {
-        for (const BlockNo d : dirblocks)
-            sesunref(d);
-        dirblocks.clear();
-        std::vector<BlockNo> listed;
+        std::vector<BlockNo> now;
         for (const Page &p : pages)
             if (p.blk != 0)
-                listed.push_back(p.blk);
-        // Written back to front, so that each block can name the next.
-        BlockNo next = 0;
-        for (std::size_t end = listed.size(); end > 0;) {
-            const std::size_t from = (end - 1) / dirmax() * dirmax();
-            BlockLock b(sesnew(BLK_DIR));
-            uint8_t *q = b.data();
-            q[0] = K_DIR;
-            setcount(q, static_cast<unsigned>(end - from));
-            put32(q + D_NEXT, next);
-            for (std::size_t i = from; i < end; ++i)
-                put32(q + D_PAGES + 4 * (i - from), listed[i]);
-            b.dirty();
-            next = b.no();
-            dirblocks.insert(dirblocks.begin(), next);
-            end = from;
+                now.push_back(p.blk);
+        // The directory holds the pages past those of the commit record;
+        // it is written again only when they changed.
+        const auto tail = [](const std::vector<BlockNo> &v) {
+            return std::vector<BlockNo>(v.begin() + static_cast<long>(std::min(v.size(), ROOTPAGES)), v.end());
+        };
+        const std::vector<BlockNo> later = tail(now);
+        if (later != tail(listed)) {
+            for (const BlockNo d : dirblocks)
+                sesunref(d);
+            dirblocks.clear();
+            // Written back to front, so that each block can name the next.
+            BlockNo next = 0;
+            for (std::size_t end = later.size(); end > 0;) {
+                const std::size_t from = (end - 1) / dirmax() * dirmax();
+                BlockLock b(sesnew(BLK_DIR));
+                uint8_t *q = b.data();
+                q[0] = K_DIR;
+                setcount(q, static_cast<unsigned>(end - from));
+                put32(q + D_NEXT, next);
+                for (std::size_t i = from; i < end; ++i)
+                    put32(q + D_PAGES + 4 * (i - from), later[i]);
+                b.dirty();
+                next = b.no();
+                dirblocks.insert(dirblocks.begin(), next);
+                end = from;
+            }
         }
+        listed = std::move(now);
         dirdirty = false;
     }
     changedsince = false;
-    return dirblocks.empty() ? 0 : dirblocks[0];
+    LowTable table;
+    table.pages.assign(listed.begin(), listed.begin() + static_cast<long>(std::min(listed.size(), ROOTPAGES)));
+    table.dir = dirblocks.empty() ? 0 : dirblocks[0];
+    return table;
 }
 
 bool lowchanged() { return changedsince; }
@@ -1121,17 +1253,17 @@ void lowfree(BlockNo head) {
 
 void lowtitle(BlockNo head, std::string_view name) {
     Head &x = hd(head);
-    std::string cut = cutname(name);
+    const std::string_view cut = name.substr(0, std::min<std::size_t>(name.size(), maxname()));
     if (cut == x.name)
         return;
     Page &p = pages[x.page];
     if (p.used - recordsize(x) + RECORD + cut.size() > pagemax()) {
         unplace(head);
-        x.name = std::move(cut);
+        x.name.assign(cut);
         place(head);
     } else {
         p.used = p.used - recordsize(x) + RECORD + static_cast<unsigned>(cut.size());
-        x.name = std::move(cut);
+        x.name.assign(cut);
         touch(head);
     }
 }
@@ -1173,30 +1305,41 @@ long lowline(BlockNo head, long line) {
     uint64_t r = static_cast<uint64_t>(line - 1);
     if (r > x.lines)
         return static_cast<long>(x.chars);
-    uint64_t o = 0;
-    BlockNo n = x.root;
-    for (unsigned level = x.height;; --level) {
-        BlockLock b(n, BLK_TREE);
+    // The leaf holding the r-th newline: the finger's, or one found from the root.
+    Item before;
+    unsigned from = 0;
+    if (finger.gen == x.gen && r > finger.start.lines && r <= finger.start.lines + finger.lines) {
+        const bool ahead = r > finger.slotstart.lines;
+        before = ahead ? finger.slotstart : finger.start;
+        from = ahead ? finger.slot : 0;
+    } else {
+        uint64_t left = r, chars = x.chars, lines = x.lines;
+        BlockNo n = x.root;
+        for (unsigned level = x.height; level > 0; --level) {
+            BlockLock b(n, BLK_TREE);
+            const uint8_t *p = b.data();
+            const Item it = getitem(p, pickline(p, left, before));
+            n = it.blk;
+            chars = it.chars;
+            lines = it.lines;
+        }
+        finger = {x.gen, n, before, chars, lines, 0, before, {}};
+    }
+    r -= before.lines;
+    uint64_t o;
+    {
+        BlockLock b(finger.leaf, BLK_TREE);
         const uint8_t *p = b.data();
-        const unsigned c = count(p);
-        unsigned i = 0;
-        Item it;
-        for (;; ++i) {
-            it = getitem(p, i);
-            if (r <= it.lines || i + 1 == c)
-                break;
-            r -= it.lines;
-            o += it.chars;
-        }
-        if (level == 0) {
-            BlockLock t(it.blk, BLK_TEXT);
-            const uint8_t *q = t.data(), *end = q + it.chars, *at = q;
-            for (; r > 0; --r)
-                at = static_cast<const uint8_t *>(std::memchr(at, '\n', static_cast<std::size_t>(end - at))) + 1;
-            o += static_cast<uint64_t>(at - q);
-            break;
-        }
-        n = it.blk;
+        const unsigned i = pickline(p, r, before, from);
+        finger.slot = i;
+        finger.slotstart = before;
+        const Item it = getitem(p, i);
+        finger.item = it;
+        BlockLock t(it.blk, BLK_TEXT);
+        const uint8_t *q = t.data(), *end = q + it.chars, *at = q;
+        for (; r > 0; --r)
+            at = static_cast<const uint8_t *>(std::memchr(at, '\n', static_cast<std::size_t>(end - at))) + 1;
+        o = before.chars + static_cast<uint64_t>(at - q);
     }
     linecache[lineidx] = {head, static_cast<uint64_t>(line), o};
     lineidx = (lineidx + 1) % 4;
@@ -1211,10 +1354,21 @@ BlockNo lowoffset(BlockNo head, long offset, uint16_t *inoff, uint16_t *left, lo
     if (left)
         *left = static_cast<uint16_t>(s.nchars - s.inoff);
     if (line) {
-        *line = 1 + static_cast<long>(s.before.lines);
-        if (s.blk != 0 && s.inoff > 0) {
-            BlockLock b(s.blk, BLK_TEXT);
-            *line += countnl(b.data(), s.inoff);
+        // The line of the offset asked last is asked again and again (the
+        // cursor's, while a command runs).
+        static struct {
+            uint64_t gen = 0;
+            long offset = -1, line = 0;
+        } last;
+        if (last.gen == x.gen && last.offset == offset) {
+            *line = last.line;
+        } else {
+            *line = 1 + static_cast<long>(s.before.lines);
+            if (s.blk != 0 && s.inoff > 0) {
+                BlockLock b(s.blk, BLK_TEXT);
+                *line += countnl(b.data(), s.inoff);
+            }
+            last = {x.gen, offset, *line};
         }
     }
     return s.blk;

@@ -15,7 +15,10 @@
 //    24  time       when it was made, nanoseconds since 1970 (-r takes the
 //                   newest session)
 //    32  nblocks    no block of this state lies at or past this number
-//    36  directory  the first directory block of the buffer table, 0: none
+//    36  directory  the first directory block of the buffer table, listing
+//                   the pages after those named here; 0: none
+//    40  npages     the pages of the buffer table named here, at most 116
+//    44  pages      their block numbers
 //   508  sum        CRC-32C of bytes 0..507
 //
 // Every other block ends with a four-byte sum: the CRC-32C of its number
@@ -23,8 +26,8 @@
 // set when the block is written and checked when it is read.
 //
 // A commit (sessync):
-//   1. the headers changed since the last commit go into new pages, and a
-//      new directory lists the pages when any page moved (lowstore);
+//   1. the headers changed since the last commit go into new pages, and
+//      the table of pages is made again (lowstore);
 //   2. every block written to since the last commit reaches the file;
 //      none of them is a block the last committed state uses;
 //   3. with sync set, fdatasync;
@@ -57,6 +60,8 @@
 #include "options/options.hh"
 #include "os/os.hh"
 #include "session/session_int.hh"
+
+std::vector<uint8_t> sesrefcount;
 
 struct CacheBlock {
     CacheBlock *next = nullptr;  // next record in the same hash chain
@@ -121,9 +126,73 @@ __attribute__((target("sse4.2"))) uint32_t crchard(uint32_t crc, const uint8_t *
         crc = __builtin_ia32_crc32qi(crc, *p++);
     return crc;
 }
+
 bool hardcrc() {
     static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("sse4.2"));
     return has;
+}
+
+// A block's sum in three interleaved streams, since one instruction's
+// result waits for the one before: the block's thirds are summed side by
+// side and joined. Joining needs the crc of a value followed by n zero
+// bytes, which is linear in the value: four tables of 256 per length.
+struct Shift {
+    uint32_t t[4][256];
+    void make(std::size_t n) {
+        const std::vector<uint8_t> zeros(n, 0);
+        uint32_t basis[32];
+        for (int i = 0; i < 32; ++i)
+            basis[i] = crchard(uint32_t{1} << i, zeros.data(), n);
+        for (int k = 0; k < 4; ++k)
+            for (uint32_t b = 0; b < 256; ++b) {
+                uint32_t v = 0;
+                for (int i = 0; i < 8; ++i)
+                    if (b >> i & 1)
+                        v ^= basis[8 * k + i];
+                t[k][b] = v;
+            }
+    }
+    uint32_t operator()(uint32_t c) const {
+        return t[0][c & 0xff] ^ t[1][c >> 8 & 0xff] ^ t[2][c >> 16 & 0xff] ^ t[3][c >> 24];
+    }
+};
+
+struct Thirds {
+    std::size_t size = 0, third = 0; // the bytes summed, and each of the first two parts
+    Shift pastsecond, pastthird;
+};
+
+__attribute__((target("sse4.2"))) uint32_t crcthirds(const Thirds &th, uint32_t crc, const uint8_t *p) {
+    const std::size_t l = th.third;
+    const uint8_t *q = p + l, *r = p + 2 * l;
+    uint64_t c0 = crc, c1 = 0, c2 = 0;
+    for (std::size_t i = 0; i < l; i += 8) {
+        uint64_t a, b, c;
+        std::memcpy(&a, p + i, 8);
+        std::memcpy(&b, q + i, 8);
+        std::memcpy(&c, r + i, 8);
+        c0 = __builtin_ia32_crc32di(c0, a);
+        c1 = __builtin_ia32_crc32di(c1, b);
+        c2 = __builtin_ia32_crc32di(c2, c);
+    }
+    const uint32_t last = crchard(static_cast<uint32_t>(c2), r + l, th.size - 3 * l);
+    const uint32_t joined = th.pastsecond(static_cast<uint32_t>(c0)) ^ static_cast<uint32_t>(c1);
+    return th.pastthird(joined) ^ last;
+}
+
+// The thirds of a block of the session's size (made once per size).
+const Thirds &thirds(std::size_t size) {
+    static std::vector<std::unique_ptr<Thirds>> made;
+    for (const auto &t : made)
+        if (t->size == size)
+            return *t;
+    auto t = std::make_unique<Thirds>();
+    t->size = size;
+    t->third = size / 3 / 8 * 8;
+    t->pastsecond.make(t->third);
+    t->pastthird.make(size - 2 * t->third);
+    made.push_back(std::move(t));
+    return *made.back();
 }
 #endif
 
@@ -133,11 +202,13 @@ constexpr uint8_t MAGIC[6] = {'K', 'V', 'R', 'S', 'E', 'S'};
 constexpr unsigned VERSION = 2;
 constexpr uint32_t OLDMAGIC = 0x0200DEAD; // the first word of the earlier format
 constexpr unsigned R_VERSION = 6, R_BLKSIZE = 8, R_PID = 12, R_SEQ = 16, R_TIME = 24, R_NBLOCKS = 32,
-                   R_DIR = 36, R_SUM = BLKROOTBYTES - 4;
+                   R_DIR = 36, R_NPAGES = 40, R_PAGES = 44, R_SUM = BLKROOTBYTES - 4;
+static_assert(R_PAGES + 4 * ROOTPAGES == R_SUM);
 
 struct Root {
-    uint32_t blksize = 0, pid = 0, nblocks = 0, dir = 0;
+    uint32_t blksize = 0, pid = 0, nblocks = 0;
     uint64_t seq = 0, time = 0;
+    LowTable table;
 };
 
 // What the commit records of an existing file say about it.
@@ -168,17 +239,25 @@ Judged readroots(Root &root) {
         }
         if (get32(rec + R_SUM) != sescrc(0, rec, R_SUM) || !goodblksize(get32(rec + R_BLKSIZE)))
             continue;
-        Root r{get32(rec + R_BLKSIZE), get32(rec + R_PID), get32(rec + R_NBLOCKS), get32(rec + R_DIR),
-               get64(rec + R_SEQ), get64(rec + R_TIME)};
+        Root r{get32(rec + R_BLKSIZE), get32(rec + R_PID), get32(rec + R_NBLOCKS), get64(rec + R_SEQ),
+               get64(rec + R_TIME), {}};
+        r.table.dir = get32(rec + R_DIR);
+        const uint32_t npages = get32(rec + R_NPAGES);
+        for (uint32_t i = 0; i < npages && i < ROOTPAGES; ++i)
+            r.table.pages.push_back(get32(rec + R_PAGES + 4 * i));
+        if (npages > ROOTPAGES)
+            r.table.dir = UINT32_MAX; // judged below as out of range
         if (!found || r.seq > root.seq)
             root = r;
         found = true;
     }
     if (!found)
         return other ? Judged::otherformat : ours ? Judged::damaged : Judged::notsession;
-    if (root.nblocks < firstblock(root.blksize) || root.nblocks > MAXBLOCK ||
-        bytes < static_cast<uint64_t>(root.nblocks) * root.blksize || root.dir >= root.nblocks ||
-        (root.dir != 0 && root.dir < firstblock(root.blksize)))
+    const BlockNo lo = firstblock(root.blksize);
+    const auto outside = [&](BlockNo n) { return n < lo || n >= root.nblocks; };
+    if (root.nblocks < lo || root.nblocks > MAXBLOCK || bytes < static_cast<uint64_t>(root.nblocks) * root.blksize ||
+        (root.table.dir != 0 && outside(root.table.dir)) ||
+        std::any_of(root.table.pages.begin(), root.table.pages.end(), outside))
         return Judged::damaged;
     return Judged::ok;
 }
@@ -204,7 +283,7 @@ std::vector<CacheBlock *> dirtylist; // records that were dirty when listed
 
 // Allocation. refs[n] counts the references to block n; 255 means the
 // count is in bigrefs. Below `first` the commit records: never free.
-std::vector<uint8_t> refs;          // its size is the table's size, nblocks
+std::vector<uint8_t> &refs = sesrefcount; // its size is the table's size, nblocks
 std::unordered_map<BlockNo, uint32_t> bigrefs;
 std::vector<uint64_t> freemask;     // bit n: block n is free now
 std::vector<uint64_t> freshmask;    // bit n: allocated since the last commit
@@ -212,6 +291,15 @@ std::vector<BlockNo> freshlist;     // the blocks of freshmask (and some no long
 std::vector<BlockNo> pending;       // used by the last commit, free after the next
 std::size_t nfree = 0;              // set bits of freemask
 BlockNo freehint = 0;               // no block below this number is free
+BlockNo runhint = 0;                // no run of RUN free blocks starts below this
+BlockNo runnext = 0;                // the block after the last one handed out
+std::vector<BlockNo> reuse;         // freed since the last commit, never committed: taken first
+
+// Blocks handed out one after another are written in one request, so new
+// blocks come from runs of at least this many free blocks while free
+// blocks are few; single free blocks left between used ones are taken
+// once a quarter of the file is free.
+constexpr BlockNo RUN = 4;
 BlockNo walklimit = 0;              // the open walk's block limit
 
 bool bit(const std::vector<uint64_t> &mask, BlockNo n) {
@@ -226,10 +314,16 @@ void setbit(std::vector<uint64_t> &mask, BlockNo n, bool on) {
         mask[n / 64] &= ~(uint64_t{1} << (n % 64));
 }
 
-void markfree(BlockNo n) {
+// A block made free: a run may now begin up to RUN-1 blocks before it.
+// One never committed goes to `reuse` instead of lowering the run search.
+void markfree(BlockNo n, bool fresh = false) {
     setbit(freemask, n, true);
     ++nfree;
     freehint = std::min(freehint, n);
+    if (fresh)
+        reuse.push_back(n);
+    else
+        runhint = std::min(runhint, n > RUN ? n - RUN : 0);
 }
 
 // The lowest free block at or above from, or the table's size when none is.
@@ -245,6 +339,44 @@ BlockNo findfree(BlockNo from) {
         }
     }
     return static_cast<BlockNo>(size);
+}
+
+// The lowest block that starts a run of RUN free blocks, or the table's
+// size when there is none.
+BlockNo findrun() {
+    const BlockNo size = static_cast<BlockNo>(refs.size());
+    for (BlockNo n = findfree(std::max(runhint, first)); n < size; n = findfree(n + 1)) {
+        BlockNo k = 1;
+        while (k < RUN && n + k < size && bit(freemask, n + k))
+            ++k;
+        if (k == RUN) {
+            runhint = n;
+            return n;
+        }
+        n += k - 1;
+    }
+    runhint = size;
+    return size;
+}
+
+// Where the next new block comes from: the one after the last handed out
+// when it is free, else a run, else (with many free blocks) the lowest
+// free one; the table's size when the table must grow.
+BlockNo pickfree() {
+    const BlockNo size = static_cast<BlockNo>(refs.size());
+    while (!reuse.empty()) {
+        const BlockNo n = reuse.back();
+        reuse.pop_back();
+        if (n < size && bit(freemask, n))
+            return n;
+    }
+    if (runnext >= first && runnext < size && bit(freemask, runnext))
+        return runnext;
+    if (nfree == 0)
+        return size;
+    if (nfree * 4 > size)
+        return findfree(freehint);
+    return findrun();
 }
 
 unsigned refcount(BlockNo n) {
@@ -294,8 +426,9 @@ void setsum(CacheBlock *rec) {
 // in runs of consecutive blocks, one request per run: blocks allocated one
 // after another lie one after another in the file.
 void writedirty(bool locked) {
-    std::vector<CacheBlock *> out;
-    std::vector<CacheBlock *> keep;
+    static std::vector<CacheBlock *> out, keep;
+    out.clear();
+    keep.clear();
     for (CacheBlock *rec : dirtylist) {
         if (!rec->dirty) {
             rec->listed = false;
@@ -308,7 +441,7 @@ void writedirty(bool locked) {
     }
     dirtylist.swap(keep);
     std::sort(out.begin(), out.end(), [](const CacheBlock *a, const CacheBlock *b) { return a->blkno < b->blkno; });
-    std::vector<const uint8_t *> bufs;
+    static std::vector<const uint8_t *> bufs;
     for (std::size_t i = 0; i < out.size();) {
         std::size_t j = i;
         bufs.clear();
@@ -370,8 +503,13 @@ CacheBlock *findblock(BlockNo n) {
         oldblkhash = want;
     }
     if (CacheBlock *rec = peek(n)) {
-        unlinkrec(rec);
-        addcache(rec);
+        // The newest now: only its place in the recently-used list moves.
+        (rec->older ? rec->older->newer : oldest) = rec->newer;
+        rec->newer->older = rec->older;
+        rec->older = newest;
+        rec->newer = nullptr;
+        newest->newer = rec;
+        newest = rec;
         ++o_num(og::blkhit);
         return rec;
     }
@@ -415,13 +553,14 @@ void forget() {
     freshmask.clear();
     freshlist.clear();
     pending.clear();
+    reuse.clear();
     nfree = 0;
     lowreset();
 }
 
 // ---- commits ---------------------------------------------------------------
 
-void makeroot(uint8_t *rec, uint64_t seq, uint32_t pid, BlockNo dir) {
+void makeroot(uint8_t *rec, uint64_t seq, uint32_t pid, const LowTable &table) {
     std::memset(rec, 0, BLKROOTBYTES);
     std::memcpy(rec, MAGIC, sizeof MAGIC);
     put16(rec + R_VERSION, VERSION);
@@ -431,7 +570,10 @@ void makeroot(uint8_t *rec, uint64_t seq, uint32_t pid, BlockNo dir) {
     put64(rec + R_TIME, blknow());
     committedsize = static_cast<BlockNo>(refs.size());
     put32(rec + R_NBLOCKS, committedsize);
-    put32(rec + R_DIR, dir);
+    put32(rec + R_DIR, table.dir);
+    put32(rec + R_NPAGES, static_cast<uint32_t>(table.pages.size()));
+    for (std::size_t i = 0; i < table.pages.size(); ++i)
+        put32(rec + R_PAGES + 4 * i, table.pages[i]);
     put32(rec + R_SUM, sescrc(0, rec, R_SUM));
 }
 
@@ -447,13 +589,13 @@ void shrinktable() {
 }
 
 void commit(uint32_t pid) {
-    const BlockNo dir = lowstore();
+    const LowTable table = lowstore();
     writedirty(true);
     shrinktable();
     if (o_bool(og::sync))
         blksync();
     uint8_t rec[BLKROOTBYTES];
-    makeroot(rec, sequence + 1, pid, dir);
+    makeroot(rec, sequence + 1, pid, table);
     blkwriteroot(static_cast<unsigned>((sequence + 1) & 1), rec);
     if (o_bool(og::sync))
         blksync();
@@ -464,6 +606,7 @@ void commit(uint32_t pid) {
     for (const BlockNo n : freshlist)
         setbit(freshmask, n, false);
     freshlist.clear();
+    reuse.clear();
     shrinktable();
 }
 
@@ -477,8 +620,10 @@ void starttables(BlockNo nblocks) {
     freshmask.clear();
     freshlist.clear();
     pending.clear();
+    reuse.clear();
     nfree = 0;
-    freehint = first;
+    freehint = runhint = first;
+    runnext = 0;
 }
 
 // After the open walk counted every reference: what nothing refers to is free.
@@ -487,7 +632,7 @@ void findfreeblocks() {
     for (BlockNo n = first; n < refs.size(); ++n)
         if (refs[n] == 0)
             markfree(n);
-    freehint = first;
+    freehint = runhint = first;
 }
 
 void startcache() {
@@ -508,7 +653,7 @@ void newfile() {
     starttables(first);
     sequence = 1;
     std::vector<uint8_t> image(static_cast<std::size_t>(first) * bsize, 0);
-    makeroot(image.data() + BLKROOTBYTES, sequence, blkpid(), 0);
+    makeroot(image.data() + BLKROOTBYTES, sequence, blkpid(), {});
     std::vector<const uint8_t *> bufs;
     for (BlockNo n = 0; n < first; ++n)
         bufs.push_back(image.data() + static_cast<std::size_t>(n) * bsize);
@@ -550,7 +695,7 @@ Judged adopt(const Root &root) {
     starttables(root.nblocks);
     walklimit = root.nblocks;
     state = State::open; // the walk reads through the cache layer's helpers
-    if (lowwalk(root.dir) != LowVerdict::ok) {
+    if (lowwalk(root.table) != LowVerdict::ok) {
         state = State::closed;
         forget();
         return Judged::damaged;
@@ -637,10 +782,10 @@ uint32_t sescrc(uint32_t crc, const uint8_t *p, std::size_t n) {
 uint32_t sessum(const uint8_t *block, BlockNo n) {
     uint8_t number[4];
     put32(number, n);
-    uint32_t crc = ~sescrc(0, number, 4);
+    const uint32_t crc = ~sescrc(0, number, 4);
 #if defined(__x86_64__)
     if (hardcrc())
-        return ~crchard(crc, block, bsize - 4);
+        return ~crcthirds(thirds(bsize - 4), crc, block);
 #endif
     return ~crcsoft(crc, block, bsize - 4);
 }
@@ -744,8 +889,8 @@ CacheBlock *seslock(BlockNo n, BlockType type) {
     return rec;
 }
 
-CacheBlock *sesnew(BlockType type) {
-    BlockNo n = nfree > 0 ? findfree(freehint) : static_cast<BlockNo>(refs.size());
+CacheBlock *sesnew(BlockType type, bool zero) {
+    BlockNo n = pickfree();
     if (n >= refs.size()) {
         if (n >= MAXBLOCK) {
             state = State::broken;
@@ -759,7 +904,9 @@ CacheBlock *sesnew(BlockType type) {
         setbit(freemask, n, false);
         --nfree;
     }
-    freehint = n + 1;
+    if (n == freehint)
+        freehint = n + 1;
+    runnext = n + 1;
     refs[n] = 1;
     setbit(freshmask, n, true);
     freshlist.push_back(n);
@@ -767,7 +914,8 @@ CacheBlock *sesnew(BlockType type) {
     if (!rec)
         rec = newrecord(n, type);
     rec->type = type;
-    std::memset(rec->buf.get(), 0, bsize);
+    if (zero)
+        std::memset(rec->buf.get(), 0, bsize);
     setdirty(rec);
     ++rec->locks;
     return rec;
@@ -783,12 +931,12 @@ void sesunlock(CacheBlock *rec, bool changed) {
 uint8_t *sesdata(CacheBlock *rec) { return rec->buf.get(); }
 BlockNo sesno(const CacheBlock *rec) { return rec->blkno; }
 
-void sesaddref(BlockNo n) {
+void sesaddrefslow(BlockNo n) {
     assert(n >= first && n < refs.size() && refcount(n) > 0);
     setrefs(n, refcount(n) + 1);
 }
 
-bool sesunref(BlockNo n) {
+bool sesunrefslow(BlockNo n) {
     assert(n >= first && n < refs.size() && refcount(n) > 0);
     const unsigned left = refcount(n) - 1;
     setrefs(n, left);
@@ -796,7 +944,7 @@ bool sesunref(BlockNo n) {
         return false;
     if (bit(freshmask, n)) {
         setbit(freshmask, n, false);
-        markfree(n);
+        markfree(n, true);
         if (CacheBlock *rec = peek(n))
             rec->dirty = false;
     } else {
@@ -805,7 +953,7 @@ bool sesunref(BlockNo n) {
     return true;
 }
 
-unsigned sesrefs(BlockNo n) { return refcount(n); }
+unsigned sesrefsslow(BlockNo n) { return refcount(n); }
 
 bool seswritable(BlockNo n) { return bit(freshmask, n) && refcount(n) == 1; }
 

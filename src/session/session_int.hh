@@ -30,20 +30,46 @@ struct CacheBlock;
 [[nodiscard]] CacheBlock *seslock(BlockNo n, BlockType type);
 // A newly allocated block, locked and changed, that only the caller uses
 // and that the committed state does not: it may be written in place until
-// the next commit. Its bytes are zero.
-[[nodiscard]] CacheBlock *sesnew(BlockType type);
+// the next commit. Its bytes are zero unless `zero` is off (the caller
+// fills them all).
+[[nodiscard]] CacheBlock *sesnew(BlockType type, bool zero = true);
 // Releases one lock; changed marks the block to be written.
 void sesunlock(CacheBlock *rec, bool changed);
 uint8_t *sesdata(CacheBlock *rec);
 BlockNo sesno(const CacheBlock *rec);
 
 // References: a block is free when nothing refers to it. Every reference
-// from a tree node, a header or a page counts once.
-void sesaddref(BlockNo n);
+// from a tree node, a header or a page counts once. The counts, by block
+// number: 255 stands for a count kept elsewhere (ses.cc). Copying a node
+// adds a reference to each of its children, and freeing one drops them:
+// the common cases are inline.
+extern std::vector<uint8_t> sesrefcount;
+void sesaddrefslow(BlockNo n);
+bool sesunrefslow(BlockNo n);
+unsigned sesrefsslow(BlockNo n);
+inline void sesaddref(BlockNo n) {
+    uint8_t &c = sesrefcount[n];
+    if (c != 0 && c < 254)
+        ++c;
+    else
+        sesaddrefslow(n);
+}
 // Drops one reference; true when that was the last, and the block is then
 // free (or, when the committed state uses it, free after the next commit).
-bool sesunref(BlockNo n);
-unsigned sesrefs(BlockNo n);
+inline bool sesunref(BlockNo n) {
+    uint8_t &c = sesrefcount[n];
+    if (c > 1 && c < 255) {
+        --c;
+        return false;
+    }
+    return sesunrefslow(n);
+}
+inline unsigned sesrefs(BlockNo n) {
+    if (n >= sesrefcount.size())
+        return 0;
+    const uint8_t c = sesrefcount[n];
+    return c != 255 ? c : sesrefsslow(n);
+}
 // True when the block may be changed in place: only one reference and
 // allocated since the last commit.
 bool seswritable(BlockNo n);
@@ -68,13 +94,20 @@ uint32_t sescrc(uint32_t crc, const uint8_t *p, std::size_t n);
 
 // Forgets every header and index when the session closes.
 void lowreset();
+// The buffer table as a commit record names it: the first pages itself,
+// the others through a chain of directory blocks.
+constexpr std::size_t ROOTPAGES = 116;
+struct LowTable {
+    std::vector<BlockNo> pages; // at most ROOTPAGES
+    BlockNo dir = 0;            // the first directory block, 0: none
+};
 // Whether an existing file's buffer table is sound, filling the headers
-// and counting every reference; dir is the first directory block.
+// and counting every reference.
 enum class LowVerdict { ok, damaged };
-[[nodiscard]] LowVerdict lowwalk(BlockNo dir);
+[[nodiscard]] LowVerdict lowwalk(const LowTable &table);
 // Writes the headers changed since the last commit into new pages and, when
-// pages changed, a new directory; the first directory block (0: none).
-BlockNo lowstore();
+// the pages past those the commit record lists changed, a new directory.
+LowTable lowstore();
 // Whether any header changed since the last commit.
 bool lowchanged();
 

@@ -39,6 +39,7 @@ struct Root {
     unsigned version = 0, blksize = 0;
     uint32_t pid = 0, nblocks = 0, dir = 0;
     uint64_t seq = 0, time = 0;
+    std::vector<uint32_t> pages; // those the record names itself
 };
 
 struct Session {
@@ -46,7 +47,7 @@ struct Session {
     Root slot[2];                      // the two commit records as read
     Root root;                         // the one that holds the session
     std::vector<uint32_t> directory;   // directory blocks in order
-    std::vector<uint32_t> pages;       // page blocks in directory order
+    std::vector<uint32_t> pages;       // page blocks: the commit record's, then the directory's
     std::vector<Header> heads;         // in page order
     std::map<uint32_t, unsigned> refs; // block -> references from records and nodes
     std::set<uint32_t> textblocks;
@@ -109,9 +110,12 @@ inline Root readroot(const std::string &file, std::size_t at) {
     r.time = le(rec, 24, 8);
     r.nblocks = static_cast<uint32_t>(le(rec, 32, 4));
     r.dir = static_cast<uint32_t>(le(rec, 36, 4));
+    const unsigned npages = static_cast<unsigned>(le(rec, 40, 4));
+    for (unsigned i = 0; i < npages && i < 116; ++i)
+        r.pages.push_back(static_cast<uint32_t>(le(rec, 44 + 4 * i, 4)));
     const unsigned bs = r.blksize;
     r.valid = r.version == 2 && (bs == 512 || bs == 1024 || bs == 2048 || bs == 4096 || bs == 8192) &&
-              le(rec, 508, 4) == crc32c(0, rec.substr(0, 508));
+              npages <= 116 && le(rec, 508, 4) == crc32c(0, rec.substr(0, 508));
     return r;
 }
 
@@ -153,6 +157,7 @@ inline Session decodebytes(const std::string &file) {
         return b;
     };
 
+    s.pages = s.root.pages;
     for (uint32_t d = s.root.dir; d != 0;) {
         if (std::count(s.directory.begin(), s.directory.end(), d) || s.directory.size() > s.root.nblocks) {
             problem("the directory loops");

@@ -45,7 +45,7 @@ class Session:
         self.bs = u(d, r + 8, 4)
         self.nblocks = u(d, r + 32, 4)
         self.dir = u(d, r + 36, 4)
-        self.pages = [u(d, self.dir * self.bs + 8 + 4 * i, 4) for i in range(u(d, self.dir * self.bs + 2, 2))]
+        self.pages = [u(d, r + 44 + 4 * i, 4) for i in range(u(d, r + 40, 4))]
         self.record = None
         for pg in self.pages:
             at = pg * self.bs + 4
@@ -107,11 +107,13 @@ FAULTS = {
     "blksize-other": ("damaged", lambda s: s.root_field(8, 4, 4096 if s.bs != 4096 else 1024)),
     "nblocks-beyond-end": ("damaged", lambda s: s.root_field(32, 4, len(s.d) // s.bs + 5)),
     "directory-beyond-end": ("damaged", lambda s: s.root_field(36, 4, s.nblocks + 3)),
-    # the directory and the pages
-    "directory-loops": ("damaged", lambda s: s.field(s.dir, 4, 4, s.dir)),
-    "page-twice": ("damaged", lambda s: (s.field(s.dir, 2, 2, len(s.pages) + 1), s.field(s.dir, 8 + 4 * len(s.pages), 4, s.pages[0]))),
+    "too-many-pages": ("damaged", lambda s: s.root_field(40, 4, 117)),
+    # the table of pages
+    "directory-is-a-page": ("damaged", lambda s: s.root_field(36, 4, s.pages[0])),
+    "page-twice": ("damaged", lambda s: (p(s.d, s.slot * 512 + 44 + 4 * len(s.pages), 4, s.pages[0]), s.root_field(40, 4, len(s.pages) + 1))),
+    "page-beyond-end": ("damaged", lambda s: s.root_field(44, 4, s.nblocks)),
     "root-beyond-end": ("damaged", lambda s: s.field(s.page, s.record - s.block(s.page) + 8, 4, s.nblocks + 9)),
-    "root-is-the-directory": ("damaged", lambda s: s.field(s.page, s.record - s.block(s.page) + 8, 4, s.dir)),
+    "root-is-a-page": ("damaged", lambda s: s.field(s.page, s.record - s.block(s.page) + 8, 4, s.page)),
     # a buffer's tree
     "node-loops": ("damaged", lambda s: s.field(s.root, 4, 4, s.root)),
     "text-is-a-node": ("damaged", lambda s: s.field(s.leaf, 4, 4, s.root)),

@@ -351,8 +351,10 @@ TEST_P(Storage, ManyHeadersFillPagesAndDirectory) {
         const sesdecode::Session s = decode();
         EXPECT_EQ(s.problems, std::vector<std::string>{});
         EXPECT_GT(s.pages.size(), 1u);
+        // The commit record names the first pages, a directory the rest.
         if (bs() == 512) {
-            EXPECT_GT(s.directory.size(), 1u);
+            EXPECT_GT(s.pages.size(), 116u);
+            EXPECT_EQ(s.directory.size(), 1u);
         }
         EXPECT_EQ(s.heads.size(), count + 1);
     }

@@ -123,35 +123,52 @@ TEST_F(Cache, FreedBlocksWaitForTheCommit) {
     EXPECT_NE(next, gone);
     sessync();
     EXPECT_EQ(made('r'), gone);
-    // One allocated and freed between commits comes back at once.
+    sessync();
+    // One allocated and freed between commits is free at once, and never
+    // written.
     const BlockNo brief = made('b');
     EXPECT_TRUE(seswritable(brief));
     EXPECT_TRUE(sesunref(brief));
-    EXPECT_EQ(made('c'), brief);
+    const long writes = o_num(og::blkwrite);
+    sessync();
+    EXPECT_EQ(o_num(og::blkwrite), writes);
+    EXPECT_EQ(blockinfile(brief), std::string(2048, '\0'));
 }
 
-TEST_F(Cache, TheTableGrowsAndTheFileEndsWithTheLastBlockUsed) {
+// New blocks come one after another, so that a commit writes them in one
+// request: from a run of free blocks, or the end of the table, while the
+// free blocks are few; single free blocks between used ones are taken once
+// a quarter of the table is free. The file ends with the last block used.
+TEST_F(Cache, BlocksComeInRunsAndTheFileEndsWithTheLastBlockUsed) {
     const BlockNo first = made('1');
     EXPECT_EQ(first, sesfirst());
-    for (BlockNo n = first + 1; n <= first + 9; ++n)
+    for (BlockNo n = first + 1; n < first + 40; ++n)
         EXPECT_EQ(made('x'), n);
     sessync();
-    EXPECT_EQ(sesdecode::decode(file()).root.nblocks, first + 10);
-    // Freed blocks are reused lowest first, after the commit.
-    EXPECT_TRUE(sesunref(first + 1));
-    EXPECT_TRUE(sesunref(first + 3));
+    EXPECT_EQ(sesdecode::decode(file()).root.nblocks, first + 40);
+    // Two single blocks and a run of four are freed.
+    for (const BlockNo n : {first + 3, first + 9, first + 20, first + 21, first + 22, first + 23})
+        EXPECT_TRUE(sesunref(n));
     sessync();
-    EXPECT_EQ(made('y'), first + 1);
-    EXPECT_EQ(made('y'), first + 3);
-    EXPECT_EQ(made('y'), first + 10);
+    for (BlockNo n = first + 20; n < first + 24; ++n)
+        EXPECT_EQ(made('r'), n);
+    EXPECT_EQ(made('e'), first + 40);
+    EXPECT_EQ(made('e'), first + 41);
+    // With a quarter of the table free, the lowest free block comes first.
+    for (BlockNo n = first + 24; n < first + 36; ++n)
+        EXPECT_TRUE(sesunref(n));
+    sessync();
+    EXPECT_EQ(made('l'), first + 3);
+    EXPECT_EQ(made('l'), first + 9);
+    EXPECT_EQ(made('l'), first + 24);
     // Freed at the end of the table, blocks leave it: the last commit names
     // no more blocks than its state uses, and the closed file ends there.
-    for (BlockNo n = first + 5; n <= first + 10; ++n)
+    for (BlockNo n = first + 36; n <= first + 41; ++n)
         EXPECT_TRUE(sesunref(n));
     sessync();
     sesclose();
-    EXPECT_EQ(sesdecode::decode(file()).root.nblocks, first + 5);
-    EXPECT_EQ(blocksinfile(), first + 5);
+    EXPECT_EQ(sesdecode::decode(file()).root.nblocks, first + 25);
+    EXPECT_EQ(blocksinfile(), first + 25);
 }
 
 TEST(Sums, AreCrc32c) {
