@@ -180,9 +180,10 @@ __attribute__((target("sse4.2"))) uint32_t crcthirds(const Thirds &th, uint32_t 
     return th.pastthird(joined) ^ last;
 }
 
-// The thirds of a block of the session's size (made once per size).
+// The thirds of a block of the session's size (made once per size; the
+// list lives until the very end, since a session may close at exit).
+std::vector<std::unique_ptr<Thirds>> made;
 const Thirds &thirds(std::size_t size) {
-    static std::vector<std::unique_ptr<Thirds>> made;
     for (const auto &t : made)
         if (t->size == size)
             return *t;
@@ -425,8 +426,12 @@ void setsum(CacheBlock *rec) {
 // Writes the listed dirty records (all of them, or only the unlocked ones)
 // in runs of consecutive blocks, one request per run: blocks allocated one
 // after another lie one after another in the file.
+// Work areas of writedirty, kept from call to call.
+std::vector<CacheBlock *> writeout, writekept;
+std::vector<const uint8_t *> writebufs;
+
 void writedirty(bool locked) {
-    static std::vector<CacheBlock *> out, keep;
+    std::vector<CacheBlock *> &out = writeout, &keep = writekept;
     out.clear();
     keep.clear();
     for (CacheBlock *rec : dirtylist) {
@@ -441,7 +446,7 @@ void writedirty(bool locked) {
     }
     dirtylist.swap(keep);
     std::sort(out.begin(), out.end(), [](const CacheBlock *a, const CacheBlock *b) { return a->blkno < b->blkno; });
-    static std::vector<const uint8_t *> bufs;
+    std::vector<const uint8_t *> &bufs = writebufs;
     for (std::size_t i = 0; i < out.size();) {
         std::size_t j = i;
         bufs.clear();
