@@ -83,6 +83,25 @@ def best(runs, argv, script, cwd, prepare=None, stdout=subprocess.DEVNULL):
 
 
 
+def measure(editorlist, runs, work, script, cwd, prepare, out, writes=True):
+    """Each editor on the workload: (name, seconds, MiB, status, ratio to
+    vim, whether the written file is vim's) for each."""
+    rows, digests = [], {}
+    for name, argv in editorlist:
+        t, rss, rc, err = best(runs, argv(work), script, cwd, prepare)
+        digests[name] = digest(out)
+        status = "ok" if rc == 0 else f"rc={rc} {err.strip()[:60]}"
+        rows.append((name, t, rss, status))
+    vim_t = next((t for n, t, _, _ in rows if n == "vim"), None)
+    out_rows = []
+    for name, t, rss, status in rows:
+        ratio = f"{t / vim_t:6.2f}" if vim_t else "     -"
+        same = "-" if name == "vim" or "vim" not in digests or not writes \
+            else ("yes" if digests[name] == digests["vim"] else "NO")
+        out_rows.append((name, t, rss, status, ratio, same))
+    return out_rows
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--kovra", required=True, help="the kovra binary (optimised build)")
@@ -125,17 +144,9 @@ def main():
             for wl in names:
                 script = WORKLOADS[wl].format(out=out)
                 copy = cat if wl == "load-quit" else cp
-                rows, digests = [], {}
-                for name, argv in editors(opts.kovra, not opts.no_nvi):
-                    t, rss, rc, err = best(opts.runs, argv(work), script, tmp, prepare)
-                    digests[name] = digest(out)
-                    status = "ok" if rc == 0 else f"rc={rc} {err.strip()[:60]}"
-                    rows.append((name, t, rss, status))
-                vim_t = next((t for n, t, _, _ in rows if n == "vim"), None)
-                for name, t, rss, status in rows:
-                    ratio = f"{t / vim_t:6.2f}" if vim_t else "     -"
-                    same = "-" if name == "vim" or "vim" not in digests or wl == "load-quit" \
-                        else ("yes" if digests[name] == digests["vim"] else "NO")
+                rows = measure(editors(opts.kovra, not opts.no_nvi), opts.runs, work, script, tmp, prepare, out,
+                               wl != "load-quit")
+                for name, t, rss, status, ratio, same in rows:
                     print(f"{wl:12} {mb:3} {name:6} {t:7.2f} {rss:7.1f} {ratio} "
                           f"{t / copy:7.1f}  {same:11}  {status}", flush=True)
     finally:

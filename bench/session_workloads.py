@@ -24,8 +24,8 @@ import shutil
 import sys
 import tempfile
 
-from benchlib import digest
-from ex_workloads import best, editors, makefile
+from benchlib import makewords
+from ex_workloads import editors, measure
 
 LAST = "the very last line of the file\n"
 APPENDS = 100_000
@@ -44,7 +44,7 @@ def bigfile(path, megabytes, tmp):
     """megabytes of word lines (a 10 MB text repeated), ending in LAST."""
     seed = os.path.join(tmp, "seed10.txt")
     if not os.path.exists(seed):
-        makefile(seed, min(megabytes, 10))
+        makewords(seed, min(megabytes, 10))
     with open(seed, "rb") as f:
         chunk = f.read()
     target = megabytes * 1024 * 1024
@@ -93,19 +93,9 @@ def main():
 
             for wl in names:
                 script = WORKLOADS[wl].format(out=out)
-                rows, digests = [], {}
-                for name, argv in editors(opts.kovra, mb in nvisizes):
-                    if name == "vim" and opts.no_vim:
-                        continue
-                    t, rss, rc, err = best(runs, argv(work), script, tmp, prepare)
-                    digests[name] = digest(out)
-                    status = "ok" if rc == 0 else f"rc={rc} {err.strip()[:60]}"
-                    rows.append((name, t, rss, status))
-                vim_t = next((t for n, t, _, _ in rows if n == "vim"), None)
-                for name, t, rss, status in rows:
-                    ratio = f"{t / vim_t:6.2f}" if vim_t else "     -"
-                    same = "-" if name == "vim" or "vim" not in digests or wl in ("load-quit", "search-last") \
-                        else ("yes" if digests[name] == digests["vim"] else "NO")
+                peers = [(n, a) for n, a in editors(opts.kovra, mb in nvisizes) if not (n == "vim" and opts.no_vim)]
+                rows = measure(peers, runs, work, script, tmp, prepare, out, wl not in ("load-quit", "search-last"))
+                for name, t, rss, status, ratio, same in rows:
                     print(f"{wl:12} {mb:4} {name:6} {t:8.2f} {rss:7.1f} {ratio}  {same:11}  {status}", flush=True)
             os.remove(src)
     finally:

@@ -359,29 +359,26 @@ BlockLock writable(BlockNo n, int level) {
 // first whose characters reach past it, or the last; offset becomes the
 // offset within that entry, and before (when given) gets the totals of the
 // entries passed.
-unsigned pick(const uint8_t *p, uint64_t &offset, Item *before, unsigned from = 0) {
-    const unsigned c = count(p);
-    uint64_t chars = 0, lines = 0;
-    unsigned i = from;
-    if (levelof(p) == 0) {
-        for (const uint8_t *e = p + N_ENTRIES + i * LEAFENTRY; i + 1 < c; ++i, e += LEAFENTRY) {
-            const unsigned n = get16(e + 4);
-            if (offset < n)
-                break;
-            offset -= n;
-            chars += n;
-            lines += get16(e + 6);
-        }
-    } else {
-        for (const uint8_t *e = p + N_ENTRIES + i * NODEENTRY; i + 1 < c; ++i, e += NODEENTRY) {
-            const uint64_t n = get64(e + 4);
-            if (offset < n)
-                break;
-            offset -= n;
-            chars += n;
-            lines += get64(e + 12);
-        }
+// The scan of pick over entries of `size` bytes whose character and
+// newline counts are `width` bytes from byte 4 and 4 + width on.
+template <unsigned size, unsigned width>
+unsigned pickin(const uint8_t *p, unsigned c, unsigned i, uint64_t &offset, uint64_t &chars, uint64_t &lines) {
+    const auto get = [](const uint8_t *q) -> uint64_t { return width == 2 ? get16(q) : get64(q); };
+    for (const uint8_t *e = p + N_ENTRIES + i * size; i + 1 < c; ++i, e += size) {
+        const uint64_t n = get(e + 4);
+        if (offset < n)
+            break;
+        offset -= n;
+        chars += n;
+        lines += get(e + 4 + width);
     }
+    return i;
+}
+
+unsigned pick(const uint8_t *p, uint64_t &offset, Item *before, unsigned from = 0) {
+    uint64_t chars = 0, lines = 0;
+    const unsigned i = levelof(p) == 0 ? pickin<LEAFENTRY, 2>(p, count(p), from, offset, chars, lines)
+                                       : pickin<NODEENTRY, 8>(p, count(p), from, offset, chars, lines);
     if (before) {
         before->chars += chars;
         before->lines += lines;
@@ -771,6 +768,18 @@ BlockLock leaftext(Path &path) {
     return t;
 }
 
+// Moves the characters of the path's text block (entry `it`) from the
+// path's offset on into a new block, whose entry comes back; `head` is left
+// holding the block, writable, its first part still in place.
+Item splittail(Path &path, const Item &it, BlockLock &head) {
+    head = leaftext(path);
+    const uint64_t n = it.chars - path.inoff;
+    BlockLock tail(sesnew(BLK_TEXT));
+    std::memcpy(tail.data(), head.data() + path.inoff, n);
+    tail.dirty();
+    return {tail.no(), n, static_cast<uint64_t>(countnl(tail.data(), n))};
+}
+
 // Inserts items (text blocks already made or shared) at offset. Where the
 // offset falls inside a block, its tail moves to a new block after them.
 void insertitems(BlockNo head, uint64_t offset, std::vector<Item> items) {
@@ -791,19 +800,13 @@ void insertitems(BlockNo head, uint64_t offset, std::vector<Item> items) {
     } else if (path.inoff == it.chars) {
         splice(path, k, slot + 1, slot + 1, items);
     } else {
-        BlockLock t = leaftext(path);
-        const uint64_t tailn = it.chars - path.inoff;
-        BlockLock tail(sesnew(BLK_TEXT));
-        std::memcpy(tail.data(), t.data() + path.inoff, tailn);
-        tail.dirty();
-        const uint64_t tailnl = static_cast<uint64_t>(countnl(tail.data(), tailn));
-        std::memset(t.data() + path.inoff, 0, tailn);
+        BlockLock t;
+        const Item tail = splittail(path, it, t);
+        std::memset(t.data() + path.inoff, 0, tail.chars);
         t.dirty();
-        const Item headpart{t.no(), path.inoff, it.lines - tailnl};
-        items.insert(items.begin(), headpart);
-        items.push_back({tail.no(), tailn, tailnl});
+        items.insert(items.begin(), {t.no(), path.inoff, it.lines - tail.lines});
+        items.push_back(tail);
         t.release();
-        tail.release();
         splice(path, k, slot, slot + 1, items);
     }
 }
@@ -1433,29 +1436,24 @@ long lowinsert(BlockNo head, long offset, const char *text, long length) {
         }
         if (path.inoff > 0 && path.inoff < it.chars) {
             // Inside the block: its tail moves out, the head is topped up.
-            BlockLock t = leaftext(path);
-            const uint64_t tailn = it.chars - path.inoff;
-            BlockLock tail(sesnew(BLK_TEXT));
-            std::memcpy(tail.data(), t.data() + path.inoff, tailn);
-            tail.dirty();
-            const uint64_t tailnl = static_cast<uint64_t>(countnl(tail.data(), tailn));
+            BlockLock t;
+            const Item tail = splittail(path, it, t);
             const uint64_t add = path.inoff < blkfill() ? std::min<uint64_t>(n, blkfill() - path.inoff) : 0;
             std::memcpy(t.data() + path.inoff, src, add);
-            std::memset(t.data() + path.inoff + add, 0, tailn > add ? tailn - add : 0);
+            std::memset(t.data() + path.inoff + add, 0, tail.chars > add ? tail.chars - add : 0);
             t.dirty();
             const uint64_t addnl = static_cast<uint64_t>(countnl(src, add));
             src += add;
             n -= add;
-            std::vector<Item> items{{t.no(), path.inoff + add, it.lines - tailnl + addnl}};
+            std::vector<Item> items{{t.no(), path.inoff + add, it.lines - tail.lines + addnl}};
             const uint64_t before = n;
             std::vector<Item> more = maketext(src, n, leafmax());
             items.insert(items.end(), more.begin(), more.end());
-            items.push_back({tail.no(), tailn, tailnl});
+            items.push_back(tail);
             total += static_cast<long>(addnl);
             for (const Item &m : more)
                 total += static_cast<long>(m.lines);
             t.release();
-            tail.release();
             splice(path, k, path.steps[k].slot, path.steps[k].slot + 1, items);
             at += add + (before - n);
             continue;

@@ -539,6 +539,22 @@ CacheBlock *newrecord(BlockNo n, BlockType type) {
     return rec;
 }
 
+// Sets up the tables for a state of `nblocks` blocks with nothing in use.
+void starttables(BlockNo nblocks) {
+    refs.assign(nblocks, 0);
+    bigrefs.clear();
+    for (BlockNo n = 0; n < first && n < nblocks; ++n)
+        refs[n] = 1;
+    freemask.clear();
+    freshmask.clear();
+    freshlist.clear();
+    pending.clear();
+    reuse.clear();
+    nfree = 0;
+    freehint = runhint = first;
+    runnext = 0;
+}
+
 void forget() {
     for (CacheBlock *rec = oldest; rec;) {
         CacheBlock *next = rec->newer;
@@ -552,14 +568,7 @@ void forget() {
     oldest = newest = nullptr;
     ncached = 0;
     hashed.clear();
-    refs.clear();
-    bigrefs.clear();
-    freemask.clear();
-    freshmask.clear();
-    freshlist.clear();
-    pending.clear();
-    reuse.clear();
-    nfree = 0;
+    starttables(0);
     lowreset();
 }
 
@@ -615,21 +624,6 @@ void commit(uint32_t pid) {
     shrinktable();
 }
 
-// Sets up the tables for a state of `nblocks` blocks with nothing in use.
-void starttables(BlockNo nblocks) {
-    refs.assign(nblocks, 0);
-    bigrefs.clear();
-    for (BlockNo n = 0; n < first && n < nblocks; ++n)
-        refs[n] = 1;
-    freemask.clear();
-    freshmask.clear();
-    freshlist.clear();
-    pending.clear();
-    reuse.clear();
-    nfree = 0;
-    freehint = runhint = first;
-    runnext = 0;
-}
 
 // After the open walk counted every reference: what nothing refers to is free.
 void findfreeblocks() {
