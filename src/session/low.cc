@@ -432,7 +432,8 @@ Spot locate(const Head &x, uint64_t offset) {
         return {finger.item.blk, offset - finger.slotstart.chars, finger.item.chars, finger.item.lines,
                 finger.slotstart};
     if (finger.gen == x.gen && offset >= finger.start.chars &&
-        (offset < finger.start.chars + finger.chars || offset == x.chars)) {
+        (offset < finger.start.chars + finger.chars ||
+         (offset == x.chars && finger.start.chars + finger.chars == x.chars))) {
         const bool ahead = offset >= finger.slotstart.chars;
         return inleaf(finger.leaf, offset, ahead ? finger.slot : 0, ahead ? finger.slotstart : finger.start);
     }

@@ -3,6 +3,7 @@
 #include "fixture.hh"
 
 #include <numeric>
+#include <random>
 
 #include "session/session_int.hh"
 
@@ -240,6 +241,45 @@ TEST_P(Storage, DeleteAcrossLeaves) {
     lowdelete(h2, 0, lowlength(h2));
     expectstored(h2, "", "long");
     expectrefs();
+}
+
+// Lookups remember where the last one ended; asked in any order (the end
+// of the text right after a place in another leaf, the starts of blocks and
+// leaves, again and again) they give what the text says.
+TEST_P(Storage, LookupsInAnyOrder) {
+    const BlockNo h = lowalloc("looked");
+    const std::string text = pattern(static_cast<std::size_t>(fill()) * (leafmax() * 3 + 7), 29);
+    lowinsert(h, 0, text.data(), static_cast<long>(text.size()));
+    const long len = static_cast<long>(text.size());
+    std::vector<long> linesbefore(text.size() + 1, 0), linestart{0, 0};
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        linesbefore[i + 1] = linesbefore[i] + (text[i] == '\n');
+        if (text[i] == '\n')
+            linestart.push_back(static_cast<long>(i + 1));
+    }
+    std::vector<long> offsets{0, len, 1, len, len - 1, fill(), fill() * static_cast<long>(leafmax()), len, 0, len};
+    std::mt19937 rng(static_cast<unsigned>(bs()));
+    for (int i = 0; i < 300; ++i)
+        offsets.push_back(static_cast<long>(rng() % static_cast<unsigned>(len + 1)));
+    for (int i = 0; i < 40; ++i)
+        offsets.push_back(fill() * static_cast<long>(rng() % (leafmax() * 3 + 7)));
+    offsets.push_back(len);
+    for (const long off : offsets) {
+        long line = 0;
+        uint16_t inoff = 0, left = 0;
+        const BlockNo b = lowoffset(h, off, &inoff, &left, &line);
+        ASSERT_NE(b, 0u);
+        ASSERT_EQ(line, 1 + linesbefore[static_cast<std::size_t>(off)]) << off;
+        if (off < len) {
+            ASSERT_LT(inoff, fill()) << off;
+            ASSERT_EQ(inoff + left, fill()) << off;
+            ASSERT_EQ(off % fill(), inoff) << off;
+        } else {
+            ASSERT_EQ(left, 0) << off;
+        }
+        const long ln = 1 + static_cast<long>(rng() % static_cast<unsigned>(linestart.size()));
+        ASSERT_EQ(lowline(h, ln), ln < static_cast<long>(linestart.size()) ? linestart[static_cast<std::size_t>(ln)] : len) << ln;
+    }
 }
 
 // A version shares the whole tree; a change then copies only the way to

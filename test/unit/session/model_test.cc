@@ -141,10 +141,12 @@ TEST_P(Model, RandomEditsMatchAStringModel) {
                 want = nl == std::string::npos ? v.text.size() : nl + 1;
             }
             ASSERT_EQ(lowline(v.head, line), static_cast<long>(std::min(want, v.text.size()))) << line;
-            const long off = pick(0, len);
-            long got = 0;
-            lowoffset(v.head, off, nullptr, nullptr, &got);
-            ASSERT_EQ(got, 1 + newlines(std::string_view(v.text).substr(0, static_cast<std::size_t>(off))));
+            // Places asked one after another, the end of the text among them.
+            for (const long off : {pick(0, len), len, pick(0, len), pick(0, len / 2)}) {
+                long got = 0;
+                lowoffset(v.head, off, nullptr, nullptr, &got);
+                ASSERT_EQ(got, 1 + newlines(std::string_view(v.text).substr(0, static_cast<std::size_t>(off)))) << off;
+            }
         }
         for (const Version *t : touched)
             ASSERT_EQ(readtext(t->head), t->text);
