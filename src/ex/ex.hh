@@ -5,6 +5,7 @@
 //   experform             run the ex text between two marks of a buffer
 //   exstring              run the ex text of a string
 //   exenter               the Enter operation of an ex command-line state
+//   excomplete            complete the command line at the cursor (Tab)
 //   exparseaddress        read one line address
 //   exaddfilearg          add a file name to an argument list, expanded or not
 //   exname                a command name or abbreviation as a help topic
@@ -151,6 +152,10 @@ extern int globaldepth;
 [[nodiscard]] CommandResult exstring(Window *win, std::string_view text);
 // The Enter operation of the ex command-line state.
 [[nodiscard]] CommandResult exenter(Window *win);
+// Completion of the ex command line from..to (its start to the cursor): the
+// text to insert ("\t" when the key should insert itself, empty after the
+// candidates were shown), or nullopt when a file name is to be completed.
+std::optional<std::string> excomplete(Window *win, const Mark &from, const Mark &to);
 // Reads one address at text[pos] into xinf.lastline (and exactoffset),
 // advancing pos; false after an error message.
 [[nodiscard]] bool exparseaddress(std::string_view text, std::size_t &pos, ExCommand &xinf);

@@ -57,6 +57,15 @@ Window *begin(GuiWin *gw) {
     return win;
 }
 
+// The window's vi command state, at the bottom of its stack: while it works
+// on the bottom row (a confirmed substitution), output needs no prompt.
+const EditState *bottomstate(const Window *win) {
+    const EditState *st = win->state;
+    while (st->pop)
+        st = st->pop;
+    return st;
+}
+
 CursorShape shapeof(Window *win) {
     return win && win->state && win->state->shape ? win->state->shape(win) : CURSOR_NONE;
 }
@@ -134,10 +143,17 @@ CursorShape eventdraw(GuiWin *gw) {
     Window *win = winofgw(gw);
     if (!win || !win->state)
         return CURSOR_NONE;
-    if (win->state->flags & ST_OPEN)
+    if (win->state->flags & ST_OPEN) {
         drawopenedit(win);
-    else
+    } else if (win->di->drawstate == DRAW_OPENOUTPUT && !(bottomstate(win)->flags & ST_OPEN)) {
+        // the output stays in view until a key is typed; while keys are
+        // queued it simply waits for the next drawing
+        morepush(win, win->state->morekey);
+        if (win->state->flags & ST_OPEN)
+            drawopenedit(win);
+    } else {
         drawimage(win);
+    }
     return shapeof(win);
 }
 

@@ -1,6 +1,8 @@
 // The key path: one queue of pending keys between the interface and the
 // state stack, the key maps that rewrite it, and the recording of typed keys
 // into cut buffers.
+#include <algorithm>
+#include <optional>
 #include <string>
 
 #include "buffer/buffer.hh"
@@ -35,8 +37,86 @@ bool lastvisual = false;
 long expansions = 0;
 // Redraws of a repeating map are spaced by the animation option.
 long frames = 0;
+// Tracing: the keys in the queue were typed by the user (no expansion is
+// being traced); single-stepping waits for a key.
+bool tracereal = true;
+bool tracestep = false;
+// The next entry maplist gives, and whether a listing is under way.
+const MapEntry *listnext = nullptr;
+bool listing = false;
 
 char head(std::size_t i) { return queue[queue.size() - 1 - i]; }
+
+// A key as listings and traces show it: a control character as a caret and
+// the character XOR 64.
+void showkey(std::string &out, char key) {
+    const auto c = static_cast<unsigned char>(key);
+    if (c < 32 || c == 127) {
+        out += '^';
+        out += static_cast<char>(c ^ 64);
+    } else {
+        out += key;
+    }
+}
+
+// One step of the key queue shown (and logged) while maptrace is on; with
+// "step" the next key typed only lets the expansion go on.
+void trace(const char *where) {
+    if (o_letter(og::maptrace) == 'o')
+        return;
+    tracereal = false;
+    std::size_t n = queue.size();
+    while (n > 24)
+        n -= 10;
+    std::string image;
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(head(i));
+        if (c < 32 || c == 127) {
+            image += '^';
+            image += static_cast<char>(c ^ 64);
+        } else {
+            image += ' ';
+            image += static_cast<char>(c);
+        }
+    }
+    msg(LEVEL_PROGRESS, "[sSdd]$1:($2>>50)", where, image, static_cast<long>(resolved),
+        static_cast<long>(queue.size()));
+    if (windefault && windefault->gw) {
+        (void)eventdraw(windefault->gw);
+        if (gui && gui->flush)
+            gui->flush();
+    }
+    if (o_letter(og::maplog) != 'o') {
+        Buffer *log = bufalloc("Kovra map log", 0, true);
+        if (o_letter(og::maplog) == 'r') {
+            bufreplace(Mark{nullptr, log, 0}, Mark{nullptr, log, b_num(log, ob::bufchars)}, nullptr, 0);
+            o_num(og::maplog) = 'a';
+        }
+        const std::string line = std::string(where) + ":" + image + "\n";
+        const Mark end{nullptr, log, b_num(log, ob::bufchars)};
+        bufreplace(end, end, line.data(), static_cast<long>(line.size()));
+    }
+    if (o_letter(og::maptrace) == 's' &&
+        !(windefault && windefault->state && (windefault->state->mapflags & MAP_NOMAP)))
+        tracestep = true;
+}
+
+// The context bits of a map or a lookup.
+constexpr uint32_t BOTH = MAP_INPUT | MAP_COMMAND;
+
+// The raw keys of a map as the interface names them: a key name such as
+// "<Up>" becomes its sequence.
+std::string_view keysof(std::string_view rawin, const char **label) {
+    if (gui && gui->keylabel) {
+        const char *newlabel = nullptr, *newraw = nullptr;
+        const int n = gui->keylabel(rawin, &newlabel, &newraw);
+        if (n > 0 && newraw) {
+            *label = newlabel;
+            return std::string_view(newraw, static_cast<std::size_t>(n));
+        }
+    }
+    return rawin;
+}
 
 void record(std::string_view keys) {
     for (int letter = 'a'; letter <= 'z'; ++letter) {
@@ -98,7 +178,7 @@ void mapinsert(std::string_view rawin, std::string_view cooked, const char *labe
         cooked.remove_prefix(7);
         flags |= MAP_VISUAL | MAP_INPUT;
     }
-    const uint32_t both = MAP_INPUT | MAP_COMMAND;
+    const uint32_t both = BOTH;
     if ((flags & both) == both) {
         mapinsert(rawin, cooked, label, flags & ~MAP_COMMAND);
         mapinsert(rawin, cooked, label, flags & ~MAP_INPUT);
@@ -108,14 +188,8 @@ void mapinsert(std::string_view rawin, std::string_view cooked, const char *labe
         return;
     if (flags & MAP_COMMAND)
         flags &= ~MAP_VISUAL;
-    if (!label && !(flags & MAP_ABBR) && gui && gui->keylabel) {
-        const char *newlabel = nullptr, *newraw = nullptr;
-        const int n = gui->keylabel(rawin, &newlabel, &newraw);
-        if (n > 0 && newraw) {
-            rawin = std::string_view(newraw, static_cast<std::size_t>(n));
-            label = newlabel;
-        }
-    }
+    if (!label && !(flags & MAP_ABBR))
+        rawin = keysof(rawin, &label);
     MapEntry **at = list;
     for (; *at; at = &(*at)->next) {
         MapEntry *m = *at;
@@ -130,10 +204,26 @@ void mapinsert(std::string_view rawin, std::string_view cooked, const char *labe
 
 MapWait mapdo(std::string_view keys) {
     const bool timedout = keys.empty();
-    if (guipoll(false)) {
+    if (!tracereal && guipoll(false)) {
+        tracereal = true;
         mapalert();
         return MAPWAIT_NONE;
     }
+    if (tracestep && !keys.empty()) {
+        // a key typed at a step only says how to go on
+        tracestep = false;
+        const char first = keys.front();
+        keys.remove_prefix(1);
+        if (first == 3) {
+            tracereal = true;
+            mapalert();
+            return MAPWAIT_NONE;
+        }
+        if (first == 'r')
+            o_num(og::maptrace) = 'r';
+    }
+    if (!keys.empty())
+        tracereal = true;
     if (!keys.empty()) {
         if (!room(keys.size()))
             return MAPWAIT_NONE;
@@ -151,6 +241,8 @@ MapWait mapdo(std::string_view keys) {
                 mapalert();
                 return MAPWAIT_NONE;
             }
+            if (!tracereal)
+                trace("cmd");
             const char key = take(1)[0];
             expansions = 0;
             if (lastvisual)
@@ -160,6 +252,8 @@ MapWait mapdo(std::string_view keys) {
             statekey(static_cast<unsigned char>(key));
             if (resolved == 0)
                 lastvisual = false;
+            if (tracestep)
+                return MAPWAIT_NONE;
         }
         if (queue.empty()) {
             for (MapEntry *m = maps; m; m = m->next)
@@ -224,18 +318,22 @@ MapWait mapdo(std::string_view keys) {
         }
         if ((full->flags & MAP_BREAK) && o_letter(og::maptrace) == 'r')
             o_num(og::maptrace) = 's';
+        trace("map");
         const std::string cooked = full->cooked; // the map may be redefined meanwhile
         const bool visual = (full->flags & MAP_VISUAL) != 0;
         (void)take(full->rawin.size());
         pushfront(cooked);
         lastvisual = visual;
         resolved = o_bool(og::remap) ? 0 : cooked.size();
+        if (tracestep)
+            return MAPWAIT_NONE;
     }
 }
 
 void mapunget(std::string_view keys, bool remap) {
     if (keys.empty() || !room(keys.size()))
         return;
+    trace("ung");
     pushfront(keys);
     if (remap)
         resolved = 0;
@@ -244,6 +342,9 @@ void mapunget(std::string_view keys, bool remap) {
 }
 
 void mapalert() {
+    if (!tracereal && !queue.empty())
+        trace(":::");
+    tracestep = false;
     learning = 0;
     resolved = 0;
     typed = 0;
@@ -297,4 +398,124 @@ char maplrnchar(char c) {
         if (learning & (1u << (letter & 31)))
             return static_cast<char>(letter);
     return c;
+}
+
+bool mapdelete(std::string_view rawin, uint32_t flags, bool del, bool breakpoint) {
+    if ((flags & BOTH) == BOTH) {
+        const bool input = mapdelete(rawin, flags & ~MAP_COMMAND, del, breakpoint);
+        const bool command = mapdelete(rawin, flags & ~MAP_INPUT, del, breakpoint);
+        return input || command;
+    }
+    MapEntry **list = flags & MAP_ABBR ? &abbrs : &maps;
+    const char *label = nullptr;
+    if (!(flags & MAP_ABBR))
+        rawin = keysof(rawin, &label);
+    for (MapEntry **at = list; *at; at = &(*at)->next) {
+        MapEntry *m = *at;
+        if ((m->flags & BOTH) != (flags & BOTH) || m->rawin != rawin)
+            continue;
+        if (del) {
+            if (listnext == m)
+                listnext = m->next;
+            *at = m->next;
+            delete m;
+        } else if (breakpoint) {
+            m->flags |= MAP_BREAK;
+        } else {
+            m->flags &= ~MAP_BREAK;
+        }
+        return true;
+    }
+    return false;
+}
+
+std::optional<std::string> mapabbr(std::string_view reversed, std::size_t &rawlen,
+                                   bool commandline) {
+    const MapEntry *best = nullptr;
+    for (const MapEntry *m = abbrs; m; m = m->next) {
+        if (((m->flags & MAP_INPUT) != 0) == commandline)
+            continue;
+        const std::size_t n = m->rawin.size();
+        if (n == 0 || n > reversed.size() || (best && n <= best->rawin.size()))
+            continue;
+        if (!std::equal(m->rawin.rbegin(), m->rawin.rend(), reversed.begin()))
+            continue;
+        if (n < reversed.size() && kvrisalnum(static_cast<unsigned char>(reversed[n])))
+            continue;
+        best = m;
+    }
+    if (!best)
+        return std::nullopt;
+    rawlen = best->rawin.size();
+    return best->cooked;
+}
+
+std::optional<std::string> maplist(uint32_t flags) {
+    // listing and saved lines never run past this, newline included
+    constexpr std::size_t LINEMAX = 200;
+    if (!listing) {
+        listnext = flags & MAP_ABBR ? abbrs : maps;
+        listing = true;
+    }
+    const uint32_t contexts = flags & (BOTH | MAP_OPEN);
+    while (listnext && !(listnext->flags & contexts))
+        listnext = listnext->next;
+    if (!listnext) {
+        listing = false;
+        return std::nullopt;
+    }
+    const MapEntry *m = listnext;
+    listnext = m->next;
+    std::string line = m->label ? std::string(m->label).substr(0, 9) : std::string();
+    line.resize(10, ' ');
+    const auto add = [&](std::string_view keys) {
+        for (const char k : keys) {
+            std::string shown;
+            showkey(shown, k);
+            if (line.size() + shown.size() > LINEMAX - 1)
+                return;
+            line += shown;
+        }
+    };
+    add(m->rawin);
+    do
+        line += ' ';
+    while (line.size() < 20);
+    if (m->flags & MAP_VISUAL)
+        add("visual ");
+    add(m->cooked);
+    line.resize(std::min(line.size(), LINEMAX - 1));
+    line += '\n';
+    return line;
+}
+
+void mapsave(Buffer *buf) {
+    // ^V makes the ex command read the next character as it is
+    const auto quoted = [](std::string &out, std::string_view keys, std::string_view special,
+                           bool lead) {
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            const char k = keys[i];
+            if (special.find(k) != std::string_view::npos ||
+                (lead && i == 0 && (k == ' ' || k == '\t')))
+                out += '\x16';
+            out += k;
+        }
+    };
+    std::string text;
+    for (const MapEntry *m = maps; m; m = m->next) {
+        if (m->label && m->label[0] != '#')
+            continue; // the interface defines its named keys itself
+        text += m->flags & MAP_INPUT ? "map! " : "map ";
+        if (m->label)
+            text += m->label;
+        else
+            quoted(text, m->rawin, std::string_view(" \t|\x16\x1b\n\r", 7), false);
+        text += ' ';
+        if (m->flags & MAP_VISUAL)
+            text += "visual ";
+        quoted(text, m->cooked, std::string_view("|\x16\x1b\n\r", 5), !(m->flags & MAP_VISUAL));
+        text += '\n';
+    }
+    const Mark end{nullptr, buf, b_num(buf, ob::bufchars)};
+    bufreplace(end, end, text.data(), static_cast<long>(text.size()));
 }

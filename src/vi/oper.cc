@@ -1,13 +1,30 @@
-// Operators applied to the range a movement or a selection covered: the
-// cutting and yanking operators d and y.
+// Operators applied to the range a movement or a selection covered: cutting,
+// yanking and changing text, shifting lines, evaluating a selection and
+// filtering text through a program, whose command is typed on a line of its
+// own while the range waits.
+#include <algorithm>
+#include <array>
+#include <string>
+
 #include "buffer/buffer.hh"
+#include "calc/calc.hh"
 #include "display/display.hh"
+#include "ex/ex.hh"
+#include "gui/gui.hh"
 #include "message/message.hh"
+#include "options/options.hh"
+#include "os/os_prg.hh"
 #include "vi/vi.hh"
 #include "vi/vi_int.hh"
 #include "window/window.hh"
 
 namespace {
+
+// The range of a '!' operator while its command line is open. The text
+// cannot change meanwhile: the command line edits its history buffer.
+Mark fromdup{}, todup{};
+
+constexpr const char *FILTERHISTORY = "Kovra filter history";
 
 // A rectangle within one line is a range of characters.
 void onelinerect(Window *win, Mark *from, Mark *to) {
@@ -23,23 +40,144 @@ void onelinerect(Window *win, Mark *from, Mark *to) {
     to->offset = win->selbottom->offset;
 }
 
+// The first character of c's line that is not a blank or tab (the last
+// blank of a line of blanks).
+void tofront(Mark *c) {
+    Buffer *buf = c->buffer;
+    const long len = b_num(buf, ob::bufchars);
+    Mark start{nullptr, buf, 0};
+    long o = marksetline(&start, markline(*c)) ? start.offset : 0;
+    for (;;) {
+        const Mark m{nullptr, buf, o};
+        const int ch = o < len ? scanchar(&m) : -1;
+        if (ch != ' ' && ch != '\t')
+            break;
+        o = vinextchar(buf, o);
+    }
+    const Mark at{nullptr, buf, o};
+    if (o > start.offset && (o >= len || scanchar(&at) == '\n'))
+        o = viprevchar(buf, o);
+    c->offset = std::min(o, std::max(0L, len - 1));
+}
+
 // After an operator the cursor stays inside the text and off a newline.
 void cleanup(Window *win, const ViCommand &vinf) {
     Mark *c = win->state->cursor;
     const long len = b_num(c->buffer, ob::bufchars);
     if (len > 0 && c->offset >= len) {
         c->offset = viprevchar(c->buffer, len);
-        if (vinf.tweak & TWEAK_LINE) {
-            ViCommand front = vinf;
-            (void)m_front(win, front);
-        }
+        if (vinf.tweak & TWEAK_LINE)
+            tofront(c);
     }
     const long end = dispmove(win, 0, LARGECOL).offset;
     if (c->offset > end)
         c->offset = viprevchar(c->buffer, c->offset);
 }
 
+// The shift commands run on the lines from..to.
+CommandResult shift(char op, const Mark *from, const Mark *to) {
+    Buffer *buf = from->buffer;
+    ExCommand x;
+    x.position = *from;
+    x.firstline = markline(*from);
+    x.lastline = to->offset > from->offset ? markline(Mark{nullptr, buf, to->offset - 1}) : x.firstline;
+    x.rangestart = markalloc(buf, from->offset);
+    x.rangeend = markalloc(buf, to->offset);
+    x.name = op == '<' ? "<" : ">";
+    x.ident = op == '<' ? EX_SHIFTL : EX_SHIFTR;
+    for (std::size_t i = 0; i < cmdnames.size(); ++i)
+        if (cmdnames[i].ident == x.ident)
+            x.tableindex = static_cast<int>(i);
+    x.repeat = 1;
+    return ex_shift(x);
+}
+
+// c: the range goes to the cut buffer; it is changed in input mode, or for
+// a '.' repetition replaced by the previous input at once.
+CommandResult change(Window *win, ViCommand &vinf, Mark *from, Mark *to) {
+    const bool dotting = (vinf.tweak & TWEAK_DOTTING) != 0;
+    char shape = vinf.tweak & TWEAK_LINE ? 'L' : 'c';
+    if (win->seltop)
+        shape = win->seltype;
+    cutyank(vinf.cutbuf, *from, *to, shape, dotting);
+    if (win->seltop && win->seltype == 'l')
+        vinf.tweak |= TWEAK_LINE | TWEAK_FRONT;
+    const bool linemode = (vinf.tweak & TWEAK_LINE) != 0;
+    if (!dotting) {
+        inputchange(win, *from, *to, linemode);
+        return CMD_DONE;
+    }
+    Buffer *buf = from->buffer;
+    const long before = b_num(buf, ob::bufchars);
+    const Mark *m = cutput('.', win, *from, false, true, true);
+    if (!m)
+        return CMD_ERROR;
+    long at = m->offset;
+    const long inserted = b_num(buf, ob::bufchars) - before;
+    if (linemode) {
+        const Mark end{nullptr, buf, from->offset + inserted};
+        bufreplace(end, end, "\n", 1);
+    }
+    if (inserted == 0)
+        at = from->offset;
+    win->state->cursor->offset = at;
+    return CMD_DONE;
+}
+
+// Reads the program's output into the buffer after `to`, in order.
+long readoutput(Buffer *buf, long to) {
+    const long piece = std::max<long>(1, o_num(og::blksize));
+    std::string chunk(static_cast<std::size_t>(piece), '\0');
+    long inserted = 0;
+    for (long n; (n = prgread(std::span<char>(chunk.data(), chunk.size()))) > 0;) {
+        const Mark at{nullptr, buf, to + inserted};
+        bufreplace(at, at, chunk.data(), n);
+        inserted += n;
+        if (guipoll(false))
+            break;
+    }
+    return inserted;
+}
+
+int closeprogram(bool guiprg) { return guiprg && gui->prgclose ? gui->prgclose() : prgclose(); }
+
 } // namespace
+
+CommandResult opfilter(const Mark &from, const Mark &to, const char *command) {
+    if (!command || !*command) {
+        msg(LEVEL_ERROR, "no filter");
+        return CMD_ERROR;
+    }
+    const bool guiprg = gui && gui->prgopen;
+    if (!(guiprg ? gui->prgopen(command, true, true) : prgopen(command, true, true)))
+        return CMD_ERROR;
+    Buffer *buf = from.buffer;
+    const long start = from.offset, end = to.offset;
+    {
+        // the region goes to the program a scan window at a time
+        Scan scan(&from);
+        long offset = start;
+        while (offset < end && scan.get()) {
+            const long n = std::min(scan.right(), end - offset);
+            if (prgwrite(std::string_view(scan.get(), static_cast<std::size_t>(n))) != n) {
+                msg(LEVEL_ERROR, "broken pipe");
+                (void)closeprogram(guiprg);
+                return CMD_ERROR;
+            }
+            offset += n;
+            const Mark next{nullptr, buf, offset};
+            if (offset < end)
+                scan.seek(&next);
+        }
+    }
+    if (!prggo()) {
+        (void)closeprogram(guiprg);
+        return CMD_ERROR;
+    }
+    (void)readoutput(buf, end);
+    bufreplace(Mark{nullptr, buf, start}, Mark{nullptr, buf, end}, nullptr, 0);
+    return closeprogram(guiprg) == 0 ? CMD_DONE : CMD_ERROR;
+}
 
 CommandResult oper(Window *win, ViCommand &vinf, Mark *from, Mark *to) {
     onelinerect(win, from, to);
@@ -47,33 +185,132 @@ CommandResult oper(Window *win, ViCommand &vinf, Mark *from, Mark *to) {
         msg(LEVEL_ERROR, "[C]can't $1 rectangles", vinf.oper);
         return CMD_ERROR;
     }
+    const bool dotting = (vinf.tweak & TWEAK_DOTTING) != 0;
+    if (vinf.oper == '!' && !dotting && !(win->state->flags & ST_MORE)) {
+        statestratum(win, FILTERHISTORY, '!', filterenter);
+        if (Buffer *history = buffind(FILTERHISTORY))
+            b_num(history, ob::inputtab) = 'f';
+        fromdup = Mark{nullptr, from->buffer, from->offset};
+        todup = Mark{nullptr, to->buffer, to->offset};
+        return CMD_MORE;
+    }
+    Mark *cursor = win->state->cursor;
+    CommandResult r = CMD_DONE;
+    bool front = false; // the cursor goes to the first line's first non-blank
     switch (vinf.oper) {
     case 'd':
     case 'y': {
         char shape = vinf.tweak & TWEAK_LINE ? 'L' : 'c';
         if (win->seltop)
             shape = win->seltype == 'l' ? 'L' : win->seltype;
-        Mark *cur = win->state->cursor;
-        cur->offset = from->offset;
-        const long left = win->selleft;
+        const long rectstart = shape == 'r' ? win->md->move(win, *win->seltop, 0, win->selleft, true).offset : -1;
         cutyank(vinf.cutbuf, *from, *to, shape, vinf.oper == 'd');
-        if (shape == 'r') // the rectangle's top left corner
-            cur->offset = win->md->move(win, *cur, 0, left, false).offset;
         if (win->seltop)
             vinf.tweak |= TWEAK_LINE | TWEAK_FRONT;
-        // whole lines deleted leave the cursor on the next line's first non-blank
-        if (vinf.oper == 'd' && shape == 'L') {
-            ViCommand front = vinf;
-            (void)m_front(win, front);
-        }
+        if (rectstart >= 0)
+            cursor->offset = rectstart; // the rectangle's top left corner
+        front = vinf.oper == 'd' && shape == 'L';
         break;
     }
-    case 'c': case '<': case '>': case '=': case '!':
-        msg(LEVEL_ERROR, "[C]the $1 operator is not available yet", vinf.oper);
-        return CMD_ERROR;
+    case 'c':
+        r = change(win, vinf, from, to);
+        break;
+    case '<':
+    case '>':
+        r = shift(vinf.oper, from, to);
+        front = true;
+        break;
+    case '=':
+        if ((win->seltop && win->seltype == 'c') || (!win->seltop && !(vinf.tweak & TWEAK_LINE))) {
+            r = calcsel(*from, *to) ? CMD_DONE : CMD_ERROR;
+        } else {
+            r = opfilter(*from, *to, b_text(to->buffer, ob::equalprg));
+            front = true;
+        }
+        break;
+    case '!':
+        if (!dotting) {
+            from->offset = fromdup.offset;
+            to->offset = todup.offset;
+        }
+        r = opfilter(*from, *to, o_text(og::previouscommand));
+        front = true;
+        break;
     default:
         return CMD_ERROR;
     }
+    if (r != CMD_DONE)
+        return r;
+    if (front && cursor->buffer == from->buffer) {
+        cursor->offset = from->offset;
+        tofront(cursor);
+    }
     cleanup(win, vinf);
     return CMD_DONE;
+}
+
+CommandResult filterenter(Window *win) {
+    EditState *st = win->state;
+    EditState *below = st->pop;
+    const auto resetbelow = [&] {
+        if (below && below->info && (below->mapflags & MAP_COMMAND))
+            viinitcmd(*static_cast<ViCommand *>(below->info));
+        if (below)
+            below->flags &= static_cast<uint16_t>(~ST_MORE);
+    };
+    std::string line = buftext(*st->top, *st->bottom);
+    if (const std::size_t nl = line.find('\n'); nl != std::string::npos)
+        line.resize(nl);
+    std::size_t i = 0;
+    if (i < line.size() && line[i] == '!')
+        ++i;
+    while (i < line.size() && kvrisspace(static_cast<unsigned char>(line[i])))
+        ++i;
+    Buffer *edited = below && below->cursor ? below->cursor->buffer : win->cursor->buffer;
+    std::string command;
+    const auto novalue = [&](char c) {
+        msg(LEVEL_ERROR, "[c]no value to substitute for $1", c);
+        resetbelow();
+        return CMD_ERROR;
+    };
+    for (; i < line.size(); ++i) {
+        const char c = line[i];
+        if (c == '\\' && i + 1 < line.size() &&
+            (line[i + 1] == '!' || line[i + 1] == '%' || line[i + 1] == '#')) {
+            command += line[++i];
+        } else if (c == '!') {
+            const char *prev = o_text(og::previouscommand);
+            if (!prev)
+                return novalue('!');
+            command += prev;
+        } else if (c == '%') {
+            const char *f = b_text(edited, ob::filename);
+            if (!f)
+                return novalue('%');
+            if (*f)
+                command += prgquote(f, prgplace(command));
+        } else if (c == '#') {
+            const char *cp = line.c_str() + i;
+            const std::optional<std::string> f = buffilenumber(cp);
+            if (!f)
+                return novalue('#');
+            i = static_cast<std::size_t>(cp - line.c_str());
+            if (!f->empty())
+                command += prgquote(*f, prgplace(command));
+        } else {
+            command += c;
+        }
+    }
+    if (command.empty()) {
+        resetbelow();
+        return CMD_ERROR;
+    }
+    o_settext(og::previouscommand, command);
+    resetbelow();
+    const CommandResult r = opfilter(fromdup, todup, o_text(og::previouscommand));
+    if (below && below->cursor && below->cursor->buffer == fromdup.buffer) {
+        below->cursor->offset = fromdup.offset;
+        tofront(below->cursor);
+    }
+    return r;
 }

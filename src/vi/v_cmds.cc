@@ -63,7 +63,7 @@ CommandResult putrepeated(Window *win, char name, long count) {
 
 // The length of the last input (the cut buffer '.').
 long lastinputlength() {
-    Buffer *cb = buffind("Kovra cut buffer .");
+    Buffer *cb = cutbuffer('.', false);
     if (!cb)
         return 0;
     return b_num(cb, ob::bufchars) - (b_bool(cb, ob::partiallastline) ? 1 : 0);

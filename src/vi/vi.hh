@@ -12,18 +12,24 @@
 //   vipush, viinitcmd, viperform, viname  the vi command state
 //   dotcmd, dotviz, dotlines       the command '.' repeats
 //   v_*, m_*                       the vi commands and movements
-//   oper                           apply an operator to a range
-//   inputpush, inputbeforeenter    the input state
-//   MapEntry, maps, MAP_*          key maps
-//   mapinsert, mapdo, mapunget, mapalert, mapbusy, maplearn, maplrnchar
+//   oper, opfilter, filterenter    apply an operator to a range; filters
+//   inputpush, inputtoggle, inputchange, inputbeforeenter   the input state
+//   morepush                       the more prompt after scrolled output
+//   MapEntry, maps, abbrs, MAP_*   key maps and abbreviations
+//   mapinsert, mapdelete, mapdo, mapunget, mapalert, mapbusy
+//   mapabbr, maplist, mapsave      abbreviations, listing and saving maps
+//   maplearn, maplrnchar           recording typed keys into cut buffers
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "ex/ex.hh"
 
+struct Buffer;
 struct GuiWin;
 struct Mark;
 struct OptionValue;
@@ -254,6 +260,10 @@ CommandResult m_search(Window *win, ViCommand &vinf);
 // Applies the operator of vinf to from..to (ordered, one buffer; already
 // widened to whole lines for a line-mode range).
 [[nodiscard]] CommandResult oper(Window *win, ViCommand &vinf, Mark *from, Mark *to);
+// Replaces from..to by the output of command run with that text as its input.
+[[nodiscard]] CommandResult opfilter(const Mark &from, const Mark &to, const char *command);
+// Enter on the '!' operator's command line: the saved range is filtered.
+[[nodiscard]] CommandResult filterenter(Window *win);
 
 // ---------------------------------------------------------------- input
 
@@ -262,9 +272,20 @@ EditState *inputpush(Window *win, uint16_t flags, char key);
 // Replace mode in the nearest input state: 'R' sets it, 't' toggles it,
 // anything else clears it.
 void inputtoggle(Window *win, char key);
+// Starts a change of from..to in input mode (pushing an input state when
+// only the vi command state is there): the text is deleted at once, or left
+// as pending text with a '$' on its last character.
+void inputchange(Window *win, Mark &from, Mark &to, bool linemode);
 // Before a command line's text runs: the whole cursor line becomes the
 // state's region.
 void inputbeforeenter(Window *win);
+
+// ---------------------------------------------------------------- the more prompt
+
+// Pushes the more prompt on a window whose output scrolled over the screen;
+// key, typed at the prompt, is read again after it (0 for none). Nothing
+// happens while keys are queued.
+void morepush(Window *win, char key);
 
 // ---------------------------------------------------------------- key maps
 
@@ -294,6 +315,10 @@ extern MapEntry *abbrs; // the abbreviations
 // Defines or redefines a map (an abbreviation with MAP_ABBR).
 void mapinsert(std::string_view rawin, std::string_view cooked, const char *label,
                uint32_t flags);
+// The map (an abbreviation with MAP_ABBR) of rawin in the context flags
+// selects: removed with del, else its breakpoint set or cleared. False when
+// there is none.
+bool mapdelete(std::string_view rawin, uint32_t flags, bool del, bool breakpoint);
 // Queues typed keys, expands maps and hands the keys to statekey; an empty
 // text means the wait expired.
 MapWait mapdo(std::string_view keys);
@@ -308,3 +333,14 @@ bool mapbusy();
 [[nodiscard]] CommandResult maplearn(char letter, bool start);
 // c, or the lowest letter being recorded into.
 char maplrnchar(char c);
+// The abbreviation that ends the text before the cursor, given nearest
+// character first: its expansion, and its length in rawlen. Input-mode
+// abbreviations, or with commandline those of command lines.
+std::optional<std::string> mapabbr(std::string_view reversed, std::size_t &rawlen,
+                                   bool commandline);
+// The next line of the listing of the maps (abbreviations with MAP_ABBR)
+// that share a context with flags, newline included; nullopt after the last
+// one, and the listing starts over.
+std::optional<std::string> maplist(uint32_t flags);
+// Appends a "map" command for each of the user's maps to the end of buf.
+void mapsave(Buffer *buf);
