@@ -511,9 +511,12 @@ void mapsave(Buffer *buf) {
         else
             quoted(text, m->rawin, std::string_view(" \t|\x16\x1b\n\r", 7), false);
         text += ' ';
-        if (m->flags & MAP_VISUAL)
+        // the command half of a map that acts everywhere (it has the open
+        // context too) comes back only from a visual map
+        const bool visual = (m->flags & MAP_VISUAL) || (m->flags & (MAP_COMMAND | MAP_OPEN)) == (MAP_COMMAND | MAP_OPEN);
+        if (visual)
             text += "visual ";
-        quoted(text, m->cooked, std::string_view("|\x16\x1b\n\r", 5), !(m->flags & MAP_VISUAL));
+        quoted(text, m->cooked, std::string_view("|\x16\x1b\n\r", 5), !visual);
         text += '\n';
     }
     const Mark end{nullptr, buf, b_num(buf, ob::bufchars)};

@@ -246,6 +246,8 @@ void statekey(int key) {
         if ((st->flags & ST_1LINE) && gui && gui->moveto)
             win->di->drawstate = DRAW_VISUAL;
         result = st->enter(win);
+        if (result == CMD_ERROR && stillcurrent(win))
+            alert(win); // a failed command line stops a map, as a failed command does
         if (stillcurrent(win) && win->state &&
             ((st->acton && (st->acton->flags & ST_OPEN)) || !(win->state->flags & ST_ONESHOT)))
             drawopencomplete(win);
