@@ -87,16 +87,6 @@ int charat(Buffer *buf, long offset) {
 
 bool blankch(int c) { return c == ' ' || c == '\t'; }
 
-int hexvalue(int key) {
-    if (key >= '0' && key <= '9')
-        return key - '0';
-    if (key >= 'a' && key <= 'f')
-        return key - 'a' + 10;
-    if (key >= 'A' && key <= 'F')
-        return key - 'A' + 10;
-    return -1;
-}
-
 // A character that belongs to a word: letters, digits, '_', and the bytes of
 // a multi-byte character in a UTF-8 buffer (its pieces never end a word).
 bool iswordch(Buffer *buf, unsigned char c) {
@@ -458,7 +448,7 @@ CommandResult inputparse(int key, void *info) {
     switch (ii.inputstate) {
     case INPUT_HEX1:
     case INPUT_HEX2: {
-        const int h = hexvalue(k);
+        const int h = vihexvalue(k);
         if (h < 0) {
             ii.inputstate = INPUT_CHAR;
             return CMD_ERROR;

@@ -179,16 +179,6 @@ bool takesarg(int key) {
     }
 }
 
-int hexvalue(int key) {
-    if (key >= '0' && key <= '9')
-        return key - '0';
-    if (key >= 'a' && key <= 'f')
-        return key - 'a' + 10;
-    if (key >= 'A' && key <= 'F')
-        return key - 'A' + 10;
-    return -1;
-}
-
 // A count typed before a cut buffer name or an operator multiplies the
 // counts typed later (3"a2yy and 2d3w act on six), as in other vi editors.
 void holdcount(ViCommand &c) {
@@ -303,7 +293,7 @@ CommandResult viparse(int key, void *info) {
         break;
     case PARSE_HEX1:
     case PARSE_HEX2: {
-        const int h = hexvalue(key);
+        const int h = vihexvalue(key);
         if (h < 0)
             return cancel(c);
         if (c.parsestate == PARSE_HEX1) {

@@ -34,3 +34,14 @@ inline long vinextchar(Buffer *buf, long offset) { return chrnext(Mark{nullptr, 
 inline long viprevchar(Buffer *buf, long offset) {
     return offset > 0 ? chrprev(Mark{nullptr, buf, offset}) : 0;
 }
+
+// The value of a hex digit key, or -1 for any other key.
+inline int vihexvalue(int key) {
+    if (key >= '0' && key <= '9')
+        return key - '0';
+    if (key >= 'a' && key <= 'f')
+        return key - 'a' + 10;
+    if (key >= 'A' && key <= 'F')
+        return key - 'A' + 10;
+    return -1;
+}

@@ -18,15 +18,7 @@ protected:
         o_num(og::errorbells) = 1;
         o_settext(og::previouscommand, std::nullopt);
     }
-    void TearDown() override {
-        for (MapEntry *m = maps; m;) {
-            MapEntry *next = m->next;
-            delete m;
-            m = next;
-        }
-        maps = nullptr;
-        mapalert();
-    }
+    void TearDown() override { vt::clearmaps(); }
 };
 
 TEST_F(Filter, PercentAndHashAreQuotedFileNames) {

@@ -21,17 +21,7 @@ protected:
         // the ex command line completes ex commands, as start-up sets it
         b_num(bufalloc("Kovra ex history", 0, true), ob::inputtab) = 'e';
     }
-    void TearDown() override {
-        for (MapEntry **list : {&maps, &abbrs}) {
-            for (MapEntry *m = *list; m;) {
-                MapEntry *next = m->next;
-                delete m;
-                m = next;
-            }
-            *list = nullptr;
-        }
-        mapalert();
-    }
+    void TearDown() override { vt::clearmaps(); }
 };
 
 TEST_F(Input, ChangeShowsTheEndOfThePendingWord) {

@@ -20,20 +20,7 @@ protected:
         o_num(og::errorbells) = 1;
         o_num(og::remap) = 1;
     }
-    void TearDown() override {
-        clear();
-        mapalert();
-    }
-    static void clear() {
-        for (MapEntry **list : {&maps, &abbrs}) {
-            for (MapEntry *m = *list; m;) {
-                MapEntry *next = m->next;
-                delete m;
-                m = next;
-            }
-            *list = nullptr;
-        }
-    }
+    void TearDown() override { vt::clearmaps(); }
 };
 
 struct Saved {
@@ -98,7 +85,7 @@ TEST_F(MapTable, SavedMapsReadBackIdentical) {
     mapsave(custom);
     const std::string lines = vt::text(custom);
     EXPECT_NE(lines.find("map! \x16 lead"), std::string::npos) << "a leading blank is quoted";
-    clear();
+    vt::clearmaps();
     readback(ed.win, lines);
     EXPECT_EQ(snapshot(), before) << lines;
 }
