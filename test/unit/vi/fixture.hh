@@ -108,6 +108,19 @@ inline void resetoptions() {
 using bt::at;
 using bt::text;
 
+// Forgets every key map and abbreviation and whatever keys are pending.
+inline void clearmaps() {
+    for (MapEntry **list : {&maps, &abbrs}) {
+        for (MapEntry *m = *list; m;) {
+            MapEntry *next = m->next;
+            delete m;
+            m = next;
+        }
+        *list = nullptr;
+    }
+    mapalert();
+}
+
 // The handle of the one test window: the fake screen's.
 inline GuiWin *const onegw = screen().gw();
 
