@@ -203,6 +203,7 @@ CommandResult oper(Window *win, ViCommand &vinf, Mark *from, Mark *to) {
         char shape = vinf.tweak & TWEAK_LINE ? 'L' : 'c';
         if (win->seltop)
             shape = win->seltype == 'l' ? 'L' : win->seltype;
+        cursor->offset = from->offset; // a rectangle within one line moved it
         const long rectstart = shape == 'r' ? win->md->move(win, *win->seltop, 0, win->selleft, true).offset : -1;
         cutyank(vinf.cutbuf, *from, *to, shape, vinf.oper == 'd');
         if (win->seltop)

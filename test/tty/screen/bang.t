@@ -1,5 +1,5 @@
 # ":!cmd" shows the command's output on the terminal's own screen, and the
-# editor's screen comes back whole after a key.
+# editor's screen comes back whole after a key, which the prompt takes.
 size 40x8
 sh seq 1 100 | sed 's/^/line /' > f
 run kovra f
@@ -14,10 +14,19 @@ screen
 ...
 keys :!echo from the shell<CR>
 shows from the shell
+screen
+...
+...
+...
+...
+...
+...
+from the shell                          |
+Hit <Enter> to continue^                 |
 keys <CR>
 screen
-line 1                                  |
-^line 2                                  |
+^line 1                                  |
+line 2                                  |
 line 3                                  |
 line 4                                  |
 line 5                                  |
