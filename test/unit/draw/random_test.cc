@@ -140,15 +140,18 @@ TEST_P(Random, ScreenFollowsTheImage) {
             s += lines && pick(8) == 0 ? '\n' : alphabet[static_cast<std::size_t>(pick(static_cast<long>(alphabet.size())))];
         return s;
     };
+    // the seed's low seven bits choose the interface: every combination of
+    // the four flags with scroll, shift and clrtoeol each there or missing
+    const unsigned kind = static_cast<unsigned>(GetParam()) % 128;
     fake::Caps caps;
-    caps.scrollsblank = pick(2);
-    caps.trimclear = pick(2);
-    caps.scrollslastrow = pick(2);
-    caps.shiftmanyrows = pick(2);
+    caps.scrollsblank = kind & 1;
+    caps.trimclear = kind & 2;
+    caps.scrollslastrow = kind & 4;
+    caps.shiftmanyrows = kind & 8;
+    caps.scroll = !(kind & 16);
+    caps.shift = !(kind & 32);
+    caps.clrtoeol = !(kind & 64);
     caps.movecost = static_cast<int>(pick(9));
-    caps.scroll = pick(4) != 0;
-    caps.shift = pick(4) != 0;
-    caps.clrtoeol = pick(4) != 0;
     caps.refusescroll = pick(5) == 0;
     caps.refuseshift = pick(5) == 0;
     int rows = static_cast<int>(3 + pick(10)), cols = static_cast<int>(30 + pick(30));
@@ -308,10 +311,11 @@ TEST_P(Random, ScreenFollowsTheImage) {
     winfree(win, true);
 }
 
-// KOVRA_DRAW_SEEDS runs a longer campaign than the suite's 60 seeds.
+// KOVRA_DRAW_SEEDS runs a longer campaign than the suite's 128 seeds, one
+// for each kind of interface.
 int seeds() {
     const char *n = std::getenv("KOVRA_DRAW_SEEDS");
-    return n ? std::atoi(n) : 60;
+    return n ? std::atoi(n) : 128;
 }
 INSTANTIATE_TEST_SUITE_P(Seeds, Random, ::testing::Range(0, seeds()));
 
