@@ -283,29 +283,84 @@ constexpr std::array<uint64_t, 256> grows = guessrows();
 
 } // namespace
 
+namespace {
+
+// The state after the bytes u[from..to) from `state`.
+uint64_t guessrun(uint64_t state, const unsigned char *u, std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i)
+        state = grows[u[i]] >> (state & 63);
+    return state & 63;
+}
+
+// Whether u[0..n) is pure ASCII, a word at a time.
+bool allascii(const unsigned char *u, std::size_t n) {
+    uint64_t any = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, u + i, 8);
+        any |= w;
+    }
+    for (; i < n; ++i)
+        any |= u[i];
+    return !(any & 0x8080808080808080ull);
+}
+
+} // namespace
+
+// A piece of text is checked in four lanes at once, each beginning at a
+// byte that is no continuation byte: in valid text a character starts
+// there, so each lane but the last must end between characters. The lanes
+// keep four independent chains of table steps busy instead of one.
 void ChrGuess::feed(const char *p, std::size_t n) {
     const auto *u = reinterpret_cast<const unsigned char *>(p);
-    uint64_t state = state_;
-    uint64_t high = 0; // the high bits of every byte seen, or-ed together
-    for (std::size_t i = 0; i < n && (state & 63) != G_ERROR;) {
+    for (std::size_t i = 0; i < n && state_ != G_ERROR;) {
         const std::size_t stop = std::min(n, i + 4096);
-        // Pure ASCII a word at a time, between characters.
-        if ((state & 63) == G_ACCEPT) {
-            while (i + 8 <= stop) {
-                uint64_t w;
-                std::memcpy(&w, u + i, 8);
-                if (w & 0x8080808080808080ull)
-                    break;
-                i += 8;
+        if (state_ == G_ACCEPT && allascii(u + i, stop - i)) {
+            i = stop;
+            continue;
+        }
+        multibyte_ = true;
+        // Finish a character begun in the piece before.
+        for (; i < stop && state_ != G_ACCEPT && state_ != G_ERROR; ++i)
+            state_ = guessrun(state_, u, i, i + 1);
+        if (state_ == G_ERROR || i >= stop)
+            continue;
+        constexpr int lanes = 4; // as many as the loop below has chains
+        std::size_t begin[lanes + 1];
+        begin[0] = i;
+        begin[lanes] = stop;
+        for (int k = 1; k < lanes; ++k) {
+            std::size_t b = std::max(begin[k - 1], i + (stop - i) * k / lanes);
+            for (int skipped = 0; b < stop && (u[b] & 0xC0) == 0x80 && skipped < 4; ++skipped)
+                ++b;
+            if (b < stop && (u[b] & 0xC0) == 0x80) { // five continuation bytes in a row
+                state_ = G_ERROR;
+                return;
             }
+            begin[k] = b;
         }
-        for (; i < stop; ++i) {
-            high |= u[i];
-            state = grows[u[i]] >> (state & 63);
+        std::size_t shortest = stop;
+        for (int k = 0; k < lanes; ++k)
+            shortest = std::min(shortest, begin[k + 1] - begin[k]);
+        // The lanes in locals, so that their chains stay in registers.
+        uint64_t s0 = G_ACCEPT, s1 = G_ACCEPT, s2 = G_ACCEPT, s3 = G_ACCEPT;
+        const unsigned char *l0 = u + begin[0], *l1 = u + begin[1], *l2 = u + begin[2], *l3 = u + begin[3];
+        for (std::size_t j = 0; j < shortest; ++j) {
+            s0 = grows[l0[j]] >> (s0 & 63);
+            s1 = grows[l1[j]] >> (s1 & 63);
+            s2 = grows[l2[j]] >> (s2 & 63);
+            s3 = grows[l3[j]] >> (s3 & 63);
         }
+        uint64_t st[lanes] = {s0 & 63, s1 & 63, s2 & 63, s3 & 63};
+        for (int k = 0; k < lanes; ++k)
+            st[k] = guessrun(st[k], u, begin[k] + shortest, begin[k + 1]);
+        for (int k = 0; k < lanes - 1; ++k)
+            if (st[k] != G_ACCEPT)
+                st[lanes - 1] = G_ERROR;
+        state_ = st[lanes - 1];
+        i = stop;
     }
-    state_ = state & 63;
-    multibyte_ = multibyte_ || (high & 0x80);
 }
 
 Enc ChrGuess::result() const {

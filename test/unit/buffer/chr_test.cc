@@ -282,6 +282,29 @@ TEST(Chr, GuessTheEncoding) {
         chrguessbuf(buf);
         EXPECT_EQ(bufenc(buf), r.want) << r.text;
     }
+    // Valid and damaged texts long enough for the checker to split them
+    // into lanes: every verdict agrees with the oracle's decoding, whole
+    // and fed in odd pieces.
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        std::mt19937 rnd(seed);
+        std::string text;
+        const char *valid[] = {"a", " ", "\n", "\xc3\xa9", "\xe4\xb8\xad", "\xf0\x9f\x98\x80",
+                               "\xed\x9f\xbf", "\xf4\x8f\xbf\xbf"};
+        while (text.size() < 9000)
+            text += valid[rnd() % std::size(valid)];
+        if (seed % 2)
+            text[rnd() % text.size()] = static_cast<char>(0x80 + rnd() % 0x80);
+        bool isvalid = true;
+        for (const Chr &c : oracle(text))
+            isvalid = isvalid && !chrisbad(c.code);
+        ChrGuess whole, pieces;
+        whole.feed(text.data(), text.size());
+        for (std::size_t i = 0; i < text.size(); i += 1000 + seed)
+            pieces.feed(text.data() + i, std::min<std::size_t>(1000 + seed, text.size() - i));
+        const Enc want = isvalid ? Enc::utf8 : Enc::latin1;
+        EXPECT_EQ(whole.result(), want) << "seed " << seed;
+        EXPECT_EQ(pieces.result(), want) << "seed " << seed;
+    }
     // Pure ASCII follows the user's codeset.
     ChrGuess ascii;
     ascii.feed("plain\n", 6);
