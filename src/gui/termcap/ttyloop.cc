@@ -4,7 +4,6 @@
 #include <termcap.h>
 
 #include "gui/termcap/termcap_int.hh"
-#include "message/message.hh"
 #include "os/os.hh"
 #include "vi/vi.hh"
 #include "window/window.hh"
@@ -13,8 +12,7 @@ namespace tcap {
 
 namespace {
 
-// Keys waiting for the next eventkeys, and how long the map layer asked
-// the next read to wait.
+// How long the map layer asked the next read to wait.
 MapWait lastwait = MAPWAIT_NONE;
 
 void exposeevery() {
