@@ -39,6 +39,13 @@ long lineend(Window *win) {
     return modeof(win)->move(win, *cursorof(win), 0, LARGECOL, false).offset;
 }
 
+// The commands that work on what the window shows bring its image up to
+// date first: keys read together run without a drawing between them.
+void drawnow(Window *win) {
+    if (gui && gui->moveto && !(win->state->flags & ST_OPEN))
+        drawimage(win);
+}
+
 long startofline(Buffer *buf, long line) {
     Mark m{nullptr, buf, 0};
     return marksetline(&m, line) ? m.offset : b_num(buf, ob::bufchars);
@@ -576,6 +583,7 @@ CommandResult m_bigword(Window *win, ViCommand &vinf) { return bigword(win, vinf
 CommandResult m_scroll(Window *win, ViCommand &vinf) {
     if (win->state->acton)
         return CMD_ERROR;
+    drawnow(win);
     Mark *cur = cursorof(win);
     Buffer *buf = cur->buffer;
     DrawInfo *di = win->di;
@@ -745,6 +753,7 @@ CommandResult m_fsection(Window *win, ViCommand &vinf) {
 CommandResult m_scrnrel(Window *win, ViCommand &vinf) {
     if (win->state->acton)
         return CMD_ERROR;
+    drawnow(win);
     Mark *cur = cursorof(win);
     Buffer *buf = cur->buffer;
     DrawInfo *di = win->di;

@@ -130,13 +130,17 @@ void record(std::string_view keys) {
     }
 }
 
-// Takes n keys off the head of the queue; typed keys among them are recorded.
+// Takes n keys off the head of the queue. Typed keys among them are
+// recorded, and each starts a user action of its own: what it does (the
+// keys of a map or of @ included) is undone as one, however many keys a read
+// delivered.
 std::string take(std::size_t n) {
     std::string keys(queue.rbegin(), queue.rbegin() + static_cast<long>(n));
     queue.resize(queue.size() - n);
     if (typed > queue.size()) {
         const std::size_t t = typed - queue.size();
         typed = queue.size();
+        ++eventcounter;
         if (learning)
             record(std::string_view(keys).substr(n - t));
     }
@@ -149,7 +153,7 @@ bool room(std::size_t n) {
     if (queue.size() + n <= MAPQUEUE_MAX)
         return true;
     msg(LEVEL_ERROR, "[d]more than $1 keys pending", static_cast<long>(MAPQUEUE_MAX));
-    mapalert();
+    mapflush();
     return false;
 }
 
@@ -206,7 +210,7 @@ MapWait mapdo(std::string_view keys) {
     const bool timedout = keys.empty();
     if (!tracereal && guipoll(false)) {
         tracereal = true;
-        mapalert();
+        mapflush();
         return MAPWAIT_NONE;
     }
     if (tracestep && !keys.empty()) {
@@ -216,7 +220,7 @@ MapWait mapdo(std::string_view keys) {
         keys.remove_prefix(1);
         if (first == 3) {
             tracereal = true;
-            mapalert();
+            mapflush();
             return MAPWAIT_NONE;
         }
         if (first == 'r')
@@ -238,7 +242,7 @@ MapWait mapdo(std::string_view keys) {
             // a run of settled keys that never ends (a map that keeps
             // feeding itself keys) stops at the interrupt key
             if (guipoll(false)) {
-                mapalert();
+                mapflush();
                 return MAPWAIT_NONE;
             }
             if (!tracereal)
@@ -347,10 +351,15 @@ void mapalert() {
     tracestep = false;
     learning = 0;
     resolved = 0;
-    typed = 0;
-    queue.clear();
+    queue.resize(typed); // the typed keys are the tail, stored first
     lastvisual = false;
     expansions = 0;
+}
+
+void mapflush() {
+    mapalert();
+    queue.clear();
+    typed = 0;
 }
 
 bool mapbusy() { return !queue.empty(); }

@@ -235,7 +235,7 @@ void statekey(int key) {
         return;
     EditState *st = win->state;
     if (guipoll(false)) {
-        mapalert();
+        mapflush();
         return;
     }
 

@@ -285,11 +285,13 @@ CommandResult v_delchar(Window *win, ViCommand &vinf) {
         break;
     case 'r':
         if (vinf.key2 == '\r' || vinf.key2 == '\n') {
-            // one newline for them all, and the new line indented like the old
+            // one newline for them all, and the new line indented like the
+            // old; the cursor rests on the indentation's last blank, as in
+            // other vi editors
             bufreplace(Mark{nullptr, buf, from}, Mark{nullptr, buf, to}, "\n", 1);
             cur->offset = from + 1;
             dispindent(win, *cur, -1);
-            at = cur->offset;
+            at = cur->offset > from + 1 ? viprevchar(buf, cur->offset) : cur->offset;
         } else {
             const std::string text(static_cast<std::size_t>(count), vinf.key2);
             bufreplace(Mark{nullptr, buf, from}, Mark{nullptr, buf, to}, text.data(),

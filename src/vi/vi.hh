@@ -325,7 +325,9 @@ MapWait mapdo(std::string_view keys);
 // Pushes keys in front of the queue, as if typed; with remap false they are
 // not mapped again.
 void mapunget(std::string_view keys, bool remap);
-// Discards every pending key and stops every recording.
+// A command failed or an error was reported: the keys that maps and
+// commands pushed are dropped and every recording stops; keys the user
+// typed ahead stay.
 void mapalert();
 // Keys are waiting in the queue.
 bool mapbusy();

@@ -16,6 +16,10 @@ inline constexpr std::size_t MAPQUEUE_MAX = 1 << 20;
 // Expansions in a row that pass no key on before a map counts as recursive.
 inline constexpr long MAPEXPAND_MAX = 1000;
 
+// Discards every pending key, the keys typed ahead too (the user
+// interrupted); mapalert keeps those.
+void mapflush();
+
 // Redraws the window while a map repeats, so that a long macro shows progress.
 void mapanimate(Window *win);
 

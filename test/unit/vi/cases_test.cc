@@ -112,7 +112,7 @@ std::vector<ViCase> readcases() {
                 c.settings.push_back(rest);
             } else if (word == "size") {
                 char x;
-                args >> c.columns >> x >> c.rows;
+                args >> c.rows >> x >> c.columns;
             } else if (word == "text") {
                 block = &c.text;
             } else if (word == "want") {

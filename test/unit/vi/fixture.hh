@@ -20,6 +20,7 @@
 #include "options/options.hh"
 #include "session/session.hh"
 #include "vi/vi.hh"
+#include "vi/vi_int.hh"
 #include "window/window.hh"
 #include "unit/buffer/fixture.hh"
 #include "unit/common/fakescreen.hh"
@@ -147,7 +148,7 @@ public:
     Editor(const Editor &) = delete;
     Editor &operator=(const Editor &) = delete;
     ~Editor() {
-        mapalert();
+        mapflush();
         if (winofgw(onegw))
             eventdestroy(onegw);
     }

@@ -24,7 +24,7 @@ protected:
             m = next;
         }
         maps = nullptr;
-        mapalert();
+        mapflush();
     }
     // One key as typed, with the wait mapdo answers.
     static MapWait type(std::string_view k) { return eventkeys(vt::onegw, k); }
@@ -209,6 +209,51 @@ TEST_F(Maps, ControlVBypassesInputMaps) {
     Editor ed("abc\n");
     ed.keys("ix\x16x\x1b");
     EXPECT_EQ(ed.text(), "yyxabc\n");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Maps, KeysTypedAheadOutliveAFailure) {
+    Editor ed("abcdef\n");
+    (void)type("3\x1bx"); // one read: Escape cancels the count, x still runs
+    EXPECT_EQ(ed.text(), "bcdef\n");
+    (void)type("hx"); // h fails at the line's start; x runs
+    EXPECT_EQ(ed.text(), "cdef\n");
+    mapinsert("q", "hhx", nullptr, MAP_COMMAND);
+    (void)type("lqx"); // the map stops at its second h, which fails; the x typed after it runs
+    EXPECT_EQ(ed.text(), "def\n");
+}
+
+TEST_F(Maps, TheInterruptKeyDropsWhatWasTypedAhead) {
+    Editor ed("abcdef\n");
+    o_num(og::pollfrequency) = 1;
+    vt::record.abortafter = 0;
+    (void)type("xxx");
+    vt::record.abortafter = -1;
+    EXPECT_EQ(ed.text(), "abcdef\n");
+    EXPECT_FALSE(mapbusy());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Maps, EachTypedKeyIsAnActionOfItsOwn) {
+    Editor ed("abc\n");
+    b_num(ed.buf, ob::undolevels) = 5;
+    (void)type("xxu"); // one read, two changes: u takes back the second only
+    EXPECT_EQ(ed.text(), "bc\n");
+}
+
+TEST_F(Maps, AMacroIsUndoneAsOne) {
+    Editor ed("dwdw\none two three four\n");
+    b_num(ed.buf, ob::undolevels) = 5;
+    ed.keys("\"ay$j@a");
+    EXPECT_EQ(ed.text(), "dwdw\nthree four\n");
+    ed.keys("u");
+    EXPECT_EQ(ed.text(), "dwdw\none two three four\n");
 }
 
 } // namespace
