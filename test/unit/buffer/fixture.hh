@@ -12,22 +12,14 @@
 #include <string>
 
 #include "buffer/buffer.hh"
+#include "unit/common/scratch.hh"
 #include "message/message.hh"
 #include "options/options.hh"
 #include "session/session.hh"
 
 namespace bt {
 
-inline std::filesystem::path scratchdir() {
-    static const std::filesystem::path dir = [] {
-        auto d = std::filesystem::temp_directory_path() /
-                 ("kovra-buffer-" + std::to_string(getpid()));
-        std::filesystem::remove_all(d);
-        std::filesystem::create_directories(d);
-        return d;
-    }();
-    return dir;
-}
+inline std::filesystem::path scratchdir() { return scratch::dir("buffer"); }
 
 // Opens the program's session once: a named, temporary session file.
 inline void session() {

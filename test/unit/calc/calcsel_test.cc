@@ -8,6 +8,7 @@
 #include <string>
 
 #include "buffer/buffer.hh"
+#include "unit/common/scratch.hh"
 #include "calc/calc.hh"
 #include "display/display.hh"
 #include "main/main.hh"
@@ -20,11 +21,7 @@ namespace {
 
 void opensession() {
     static const bool opened = [] {
-        const auto dir = std::filesystem::temp_directory_path() /
-                         ("kovra-calc-" + std::to_string(getpid()));
-        // An earlier run with the same pid may have left its session behind.
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
+        const auto &dir = scratch::dir("calc");
         optglobinit();
         o_settext(og::session, (dir / "KVRCALC.SES").string());
         o_num(og::tempsession) = 1;

@@ -11,37 +11,25 @@
 #include <string>
 
 #include "buffer/buffer.hh"
+#include "unit/common/scratch.hh"
 #include "options/options.hh"
 #include "session/session.hh"
 #include "window/window.hh"
 
 namespace screenworld {
 
+inline const std::filesystem::path &scratchdir() { return scratch::dir("screen"); }
+
 // Opens the session and starts the window layer, once per program.
-inline const std::filesystem::path &scratchdir() {
-    static const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("kovra-screen-" + std::to_string(getpid()));
-    return dir;
-}
-
-inline void finish() {
-    sesclose();
-    std::error_code ignored;
-    std::filesystem::remove_all(scratchdir(), ignored);
-}
-
 inline void start() {
     static const bool started = [] {
         optglobinit();
         const auto &dir = scratchdir();
-        // a killed run of an earlier process with this pid may have left its session
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
         o_settext(og::session, (dir / "KVRTEST.SES").string());
         o_num(og::tempsession) = 1;
         wininit();
         bufinit();
-        return std::atexit(finish) == 0;
+        return true;
     }();
     (void)started;
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "buffer/buffer.hh"
+#include "unit/common/scratch.hh"
 #include "draw/draw.hh"
 #include "gui/gui.hh"
 #include "message/message.hh"
@@ -61,14 +62,12 @@ const GuiDriver script = {.name = "script", .description = "ex-only fake", .exmo
 void opensession() {
     static const bool opened = [] {
         optglobinit();
-        // A death test or an earlier run with the same pid may have left the
-        // file behind (its fatal end keeps the session): start afresh.
-        const std::string name = ::testing::TempDir() + "KVRMSG" + std::to_string(getpid()) + ".SES";
-        std::remove(name.c_str());
-        o_settext(og::session, name);
+        // Death tests end through the fatal path, which keeps the session:
+        // it lives in the program's scratch directory, removed at exit.
+        o_settext(og::session, (scratch::dir("msg") / "KVRMSG.SES").string());
         o_num(og::tempsession) = 1;
         bufinit();
-        return std::atexit(sesclose) == 0;
+        return true;
     }();
     (void)opened;
 }
