@@ -70,8 +70,8 @@ void assertnoscan([[maybe_unused]] const Buffer *buf) {
 
 // The line-level shape of replacing from..to by `length` characters that
 // hold `newlines` newlines, the last `tail` characters after the last one;
-// taken before the change, for the linechange hook.
-BufLineChange linechange(const Mark &from, const Mark &to, long length, long newlines, long tail) {
+// taken before the change, for the sets of lines that follow the buffer.
+BufLines::Change linechange(const Mark &from, const Mark &to, long length, long newlines, long tail) {
     Buffer *buf = from.buffer;
     const long line = markline(from);
     const bool fromline = from.offset == 0 || bufchar(buf, from.offset - 1) == '\n';
@@ -153,8 +153,8 @@ void bufreplace(const Mark &from, const Mark &to, const char *text, long length)
         bufdo(buf, true);
         buf->willdo = false;
     }
-    BufLineChange shape{};
-    if (bufhooks.linechange) {
+    BufLines::Change shape{};
+    if (BufLines::following()) {
         const auto [newlines, tail] = textlines(text, length);
         shape = linechange(f, t, length, newlines, tail);
     }
@@ -172,8 +172,8 @@ void bufreplace(const Mark &from, const Mark &to, const char *text, long length)
     if (bufhooks.muadjust)
         bufhooks.muadjust(f, t, delta);
     markadjust(f, t, delta);
-    if (bufhooks.linechange)
-        bufhooks.linechange(buf, shape);
+    if (BufLines::following())
+        BufLines::changed(buf, shape);
 }
 
 void bufpaste(const Mark &dest, const Mark &from, const Mark &to) {
@@ -186,8 +186,8 @@ void bufpaste(const Mark &dest, const Mark &from, const Mark &to) {
         bufdo(buf, true);
         buf->willdo = false;
     }
-    BufLineChange shape{};
-    if (bufhooks.linechange) {
+    BufLines::Change shape{};
+    if (BufLines::following()) {
         long tail = 0; // the pasted text's characters after its last newline
         {
             const Mark last = markat(f.buffer, t.offset - 1);
@@ -206,8 +206,8 @@ void bufpaste(const Mark &dest, const Mark &from, const Mark &to) {
     if (bufhooks.muadjust)
         bufhooks.muadjust(d, d, delta);
     markadjust(d, d, delta);
-    if (bufhooks.linechange)
-        bufhooks.linechange(buf, shape);
+    if (BufLines::following())
+        BufLines::changed(buf, shape);
 }
 
 long bufundo(const Mark &cursor, long n) {
@@ -258,7 +258,7 @@ long bufundo(const Mark &cursor, long n) {
 
     const long oldchars = b_num(buf, ob::bufchars);
     // every line gives way to the version's
-    const BufLineChange shape{1, b_num(buf, ob::buflines), ver->lines, oldchars ? -1 : 0, -1};
+    const BufLines::Change shape{1, b_num(buf, ob::buflines), ver->lines, oldchars ? -1 : 0, -1};
     lowfree(buf->headblk);
     buf->headblk = ver->headblk;
     lowsetversion(buf->headblk, LowRole::text, buf->changes, ver->cursor, 0);
@@ -285,8 +285,8 @@ long bufundo(const Mark &cursor, long n) {
     }
     if (bufhooks.muadjust)
         bufhooks.muadjust(markat(buf, 0), markat(buf, ver->chars), 0);
-    if (bufhooks.linechange)
-        bufhooks.linechange(buf, shape);
+    if (BufLines::following())
+        BufLines::changed(buf, shape);
     const long newcursor = ver->cursor;
     delete ver;
 

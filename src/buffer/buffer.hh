@@ -281,6 +281,51 @@ void bufwilldo(const Mark &mark, bool takeversion);
 void bufreplace(const Mark &from, const Mark &to, const char *text, long length);
 // Copies from..to (of any buffer) to dest.
 void bufpaste(const Mark &dest, const Mark &from, const Mark &to);
+
+// Lines of a buffer chosen at one moment and followed through every later
+// change of it, a bit per line (the global command, substitute with x).
+// A chosen line that a change deletes is gone, and so is one whose newline
+// before it goes while the line before lives on (it was joined to that
+// line); lines a change inserts are never chosen. Entry 0 is line `base`;
+// the entries are stored back to front, so that the changes made near the
+// line being worked on, and taking the next line, cost little whatever the
+// number of lines.
+class BufLines {
+public:
+    // Lines from line `first` on, added one by one with add.
+    BufLines(Buffer *buf, long first);
+    ~BufLines();
+    BufLines(const BufLines &) = delete;
+    BufLines &operator=(const BufLines &) = delete;
+
+    // The next line, in order: chosen or not.
+    void add(bool chosen);
+    // The lines are all added.
+    void done();
+    // The next chosen line that still exists, taken out; 0 when there is none.
+    long next();
+
+    // What one change did to the buffer's lines: old lines line ..
+    // line+removed became new lines line .. line+inserted; of the old ones
+    // the first (now line+firstto) and the last (now line+lastto) may live
+    // on, -1 saying it is gone. Called by the editing functions.
+    struct Change {
+        long line, removed, inserted, firstto, lastto;
+    };
+    static void changed(Buffer *buf, const Change &c);
+    // Is any set of lines following a buffer? The editing functions take
+    // the shape of a change only then.
+    static bool following();
+
+private:
+    Buffer *buf_;
+    long base_;                  // the line of entry 0
+    long count_ = 0;             // entries
+    std::vector<uint64_t> bits_; // entry i is bit count_ - 1 - i
+    bool entry(long i) const;
+    void splice(long i, long remove, long insert);
+    void change(const Change &c);
+};
 // n > 0 undoes n steps, n < 0 redoes -n, 0 restores the line version; the
 // new cursor offset, or -1 when there is no such version.
 [[nodiscard]] long bufundo(const Mark &cursor, long n);
@@ -288,22 +333,6 @@ void bufpaste(const Mark &dest, const Mark &from, const Mark &to);
 // What the upper layers plug in when they start. An empty slot means the
 // thing is not there: no windows, the normal display mode, no markup modes,
 // no tags.
-// What one change did to a buffer's lines, for code that follows lines
-// through edits (the global command). Old lines line .. line+removed became
-// new lines line .. line+inserted; lines before are untouched and lines
-// after moved by inserted - removed. Of the old lines in the changed stretch
-// at most two live on: the first (firstto, the new line it became as an
-// offset from `line`) and the last (lastto, when removed > 0); -1 says it is
-// gone. A line is gone when all its text went, or when the newline before
-// it went while the line before lived on (it was joined to that line).
-struct BufLineChange {
-    long line;
-    long removed;
-    long inserted;
-    long firstto;
-    long lastto;
-};
-
 struct BufHooks {
     Window *(*defaultwin)();        // the default window, or nullptr
     bool (*shown)(const Buffer *buf); // some window shows buf
@@ -320,7 +349,6 @@ struct BufHooks {
     void (*muadjust)(const Mark &from, const Mark &to, long delta); // markup modes
     void (*tagbuild)(Buffer *buf); // build buf's tag definitions
     void (*tagfree)(Buffer *buf);  // free them
-    void (*linechange)(Buffer *buf, const BufLineChange &change); // after every change
 };
 extern BufHooks bufhooks;
 

@@ -61,135 +61,6 @@ CommandResult ex_delete(ExCommand &xinf) {
     return CMD_DONE;
 }
 
-namespace {
-
-// The lines a global command selected and has not yet run on, a bit per
-// line, kept right as the commands change the buffer: a selected line that
-// the commands delete (or join to the line before it) is gone, and lines the
-// commands insert are never selected. Entry 0 is line `base`; the entries
-// are stored back to front, so that the changes a command makes near the
-// line it runs on, and taking the next line, cost little whatever the size
-// of the selection.
-class LineSelection {
-public:
-    LineSelection(Buffer *buf, long first) : buf_(buf), base_(first) {
-        active.push_back(this);
-        bufhooks.linechange = follow;
-    }
-    ~LineSelection() {
-        std::erase(active, this);
-        if (active.empty())
-            bufhooks.linechange = nullptr;
-    }
-    LineSelection(const LineSelection &) = delete;
-    LineSelection &operator=(const LineSelection &) = delete;
-
-    // Adds the next line of the range; the lines come in order.
-    void add(bool selected) {
-        if (count_ % 64 == 0)
-            bits_.push_back(0);
-        // Built front to back: flipped into the stored order by done().
-        if (selected)
-            bits_[count_ / 64] |= uint64_t{1} << (count_ % 64);
-        ++count_;
-    }
-    // The selection is complete.
-    void done() {
-        std::vector<uint64_t> flipped(bits_.size(), 0);
-        for (long i = 0; i < count_; ++i)
-            if (bits_[i / 64] >> (i % 64) & 1)
-                setbit(flipped, count_ - 1 - i, true);
-        bits_ = std::move(flipped);
-    }
-
-    // The next selected line that still exists, taken from the selection;
-    // 0 when there is none.
-    long next() {
-        for (long p = count_ - 1; p >= 0;) {
-            const uint64_t word = bits_[p / 64] & lowmask(p % 64 + 1);
-            if (!word) {
-                p = p / 64 * 64 - 1;
-                continue;
-            }
-            const long found = p / 64 * 64 + 63 - __builtin_clzll(word);
-            setbit(bits_, found, false);
-            const long line = base_ + (count_ - 1 - found);
-            base_ = line + 1;
-            count_ = found;
-            return line;
-        }
-        count_ = 0;
-        return 0;
-    }
-
-private:
-    Buffer *buf_;
-    long base_;                  // the line of entry 0
-    long count_ = 0;             // entries
-    std::vector<uint64_t> bits_; // entry i is bit count_ - 1 - i
-
-    static inline std::vector<LineSelection *> active; // nested globals each have one
-
-    static void follow(Buffer *buf, const BufLineChange &c) {
-        for (LineSelection *s : active)
-            if (s->buf_ == buf)
-                s->change(c);
-    }
-
-    static uint64_t lowmask(long n) { return n >= 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1; }
-    static bool getbit(const std::vector<uint64_t> &v, long p) { return v[p / 64] >> (p % 64) & 1; }
-    static void setbit(std::vector<uint64_t> &v, long p, bool on) {
-        if (on)
-            v[p / 64] |= uint64_t{1} << (p % 64);
-        else
-            v[p / 64] &= ~(uint64_t{1} << (p % 64));
-    }
-    bool entry(long i) const { return i >= 0 && i < count_ && getbit(bits_, count_ - 1 - i); }
-
-    // Replaces the entries i .. i+remove-1 by `insert` clear entries. The
-    // entries after them keep their stored places; only the i entries
-    // before them move.
-    void splice(long i, long remove, long insert) {
-        const long keep = count_ - i - remove; // stored places of the entries after
-        const long newcount = count_ - remove + insert;
-        std::vector<bool> head(static_cast<std::size_t>(i));
-        for (long k = 0; k < i; ++k)
-            head[static_cast<std::size_t>(k)] = getbit(bits_, keep + remove + k);
-        bits_.resize(static_cast<std::size_t>(std::max(count_, newcount) / 64 + 1), 0);
-        for (long p = keep; p < std::max(count_, newcount); ++p)
-            setbit(bits_, p, false);
-        for (long k = 0; k < i; ++k)
-            if (head[static_cast<std::size_t>(k)])
-                setbit(bits_, keep + insert + k, true);
-        count_ = newcount;
-    }
-
-    void change(const BufLineChange &c) {
-        const long r = c.line - base_; // the entry of the first changed line
-        if (r + c.removed < 0) {        // all before the selection
-            base_ += c.inserted - c.removed;
-            return;
-        }
-        if (r >= count_)
-            return;
-        const bool first = c.firstto >= 0 && entry(r);
-        const bool last = c.removed > 0 && c.lastto >= 0 && entry(r + c.removed);
-        const long lo = std::max(r, 0L);
-        const long hi = std::min(r + c.removed, count_ - 1);
-        // The new lines of the stretch get clear entries; a stretch that
-        // began before the selection makes it begin at its first line.
-        splice(lo, hi - lo + 1, c.inserted + 1);
-        if (r < 0)
-            base_ = c.line;
-        if (first)
-            setbit(bits_, count_ - 1 - (lo + c.firstto), true);
-        if (last)
-            setbit(bits_, count_ - 1 - (lo + c.lastto), true);
-    }
-};
-
-} // namespace
-
 // The lines are selected first; then the commands run on each selected line
 // that still exists, in order. Lines the commands insert are never visited.
 CommandResult ex_global(ExCommand &xinf) {
@@ -209,7 +80,7 @@ CommandResult ex_global(ExCommand &xinf) {
         marksetbuffer(cur, buf);
         cur->offset = xinf.rangestart->offset;
     }
-    LineSelection selection(buf, xinf.firstline);
+    BufLines selection(buf, xinf.firstline);
     reginterrupted = false;
     for (long at = xinf.rangestart->offset; at < xinf.rangeend->offset;) {
         const Mark line{nullptr, buf, at};

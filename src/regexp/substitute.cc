@@ -233,23 +233,18 @@ bool dosubst(Substitution &sub) {
         const long saved = vc ? vc->offset : 0;
         if (vc && vc->buffer == sub.cursor->buffer)
             vc->offset = sub.cursor->offset;
-        // Text the commands insert where the search goes on (a "~" among
-        // them substitutes there again) is not searched: the search goes on
-        // with the text that followed, which this mark follows.
+        // Text the commands insert where the search goes on in the line (a
+        // "~" among them substitutes there again) is not searched: the
+        // search goes on with the text that followed, which this mark follows.
         Buffer *buf = sub.cursor->buffer;
         const long cursor = sub.cursor->offset;
+        const bool inline_ = sub.perline > 0 && cursor < b_num(buf, ob::bufchars);
         MarkHandle after(buf, std::min(cursor + 1, b_num(buf, ob::bufchars)));
         const CommandResult r = exstring(sub.window, *text);
         if (vc)
             vc->offset = saved;
-        if (cursor < b_num(buf, ob::bufchars)) {
-            Mark resume{nullptr, buf, after.get()->offset - 1};
-            // at a line's start the search goes on from the start of the
-            // line that text now begins
-            if (sub.perline == 0)
-                (void)marksetline(&resume, markline(resume));
-            sub.cursor->offset = std::max(sub.cursor->offset, resume.offset);
-        }
+        if (inline_)
+            sub.cursor->offset = std::max(sub.cursor->offset, after.get()->offset - 1);
         if (r == CMD_ERROR)
             return false;
     }
@@ -536,10 +531,28 @@ CommandResult ex_substitute(ExCommand &xinf) {
     sub.batched = !sub.execute && !testsbefore(*sub.regexp);
     sub.regexp->seen.buffer = nullptr;
     guipoll(true);
-    while (findnext(sub)) {
-        if (!dosubst(sub)) {
-            flush(sub);
-            return CMD_ERROR;
+    if (!sub.execute) {
+        while (findnext(sub)) {
+            if (!dosubst(sub)) {
+                flush(sub);
+                return CMD_ERROR;
+            }
+        }
+    } else {
+        // Commands may insert lines anywhere: as with global, the lines are
+        // chosen first, and each that still exists is searched by itself.
+        BufLines lines(buf, xinf.firstline);
+        for (long line = xinf.firstline; line <= xinf.lastline; ++line)
+            lines.add(true);
+        lines.done();
+        for (long line; (line = lines.next()) != 0 && line <= b_num(buf, ob::buflines);) {
+            sub.cursor.get()->offset = lowline(buf->headblk, line);
+            sub.end.get()->offset = line < b_num(buf, ob::buflines) ? lowline(buf->headblk, line + 1)
+                                                                    : b_num(buf, ob::bufchars);
+            sub.perline = 0;
+            while (findnext(sub))
+                if (!dosubst(sub))
+                    return CMD_ERROR;
         }
     }
     flush(sub);
