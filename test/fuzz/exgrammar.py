@@ -8,7 +8,8 @@ patterns, replacements and flags, options (numbers of every size, texts,
 one-of words), expressions, control flow, cut buffers, files in a private
 directory (names with blanks, quotes, "$(...)", "!" and ">>"), filters and
 shell commands from a harmless list with "%" and "#" in every kind of
-quoting. Each runs as `kovra -s f` in a fresh directory with a private HOME
+quoting. (No name of an endless device: a filter reading "#" would never
+end; the write failures have their own campaign, test/campaign/save_inject.py.) Each runs as `kovra -s f` in a fresh directory with a private HOME
 and SESSIONPATH. A script fails when:
 
   - a sanitizer reports anything ("runtime error", "AddressSanitizer", ...)
@@ -37,7 +38,7 @@ import time
 # ---------------------------------------------------------------- the grammar
 
 NAMES = ["f", "g", "h", "sub/x", "new", "with space", "$(touch pwned)", "a'b", 'a"b', "`touch pwned`",
-         "x;touch pwned", "\\!bang", "*.t", "sub/*", "/dev/null", "/dev/full", "%", "#", "#1", "~/h",
+         "x;touch pwned", "\\!bang", "*.t", "sub/*", "/dev/null", "%", "#", "#1", "~/h",
          "ed\\ it", "a\\\\b", "long" * 20, ".hidden", "t.t"]
 SHELLWORDS = ["cat", "sort", "tr a-z A-Z", "true", "false", "echo hi", "wc -l", "exit 3", "sed s/a/b/",
               "head -c 5", "printf x", "nosuchcommand-kovra", "rev", "cat -n", "tac"]
@@ -247,7 +248,11 @@ class Gen:
         if c == 49:
             return rng() + "normal" + g.pick(["", " x", " dd"])
         if c == 50:
-            return g.command(depth + 1) + "|" + g.command(depth + 1) if depth < 2 else "p"
+            if depth >= 2:
+                return "p"
+            first = g.command(depth + 1)
+            # after a shell command or filter the rest of the line is the shell's
+            return first if "!" in first or "\n" in first else first + "|" + g.command(depth + 1)
         if c == 51:
             return g.pick(["(f)", "(g)", "(1)", "(nosuch)", "1:"]) + g.command(depth + 1) if depth < 2 else "p"
         if c == 52:
