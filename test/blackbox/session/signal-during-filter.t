@@ -5,13 +5,14 @@ args: -G quit -c q
 KOVRA=@KOVRA@
 . @SRC@/test/blackbox/session/lib.sh
 printf 'one\n' >t
-printf 'w! ready\nr !touch started; exec sleep 37\necho ran to the end\n' >script
+# The filter's shell leaves its process id (which the sleep then takes).
+printf 'w! ready\nr !echo $$ >started.tmp; mv started.tmp started; exec sleep 37\necho ran to the end\n' >script
 "$KOVRA" -f s.ses -s t <script >out1 2>err1 &
 pid=$!
-waitfor -e started
+waitfor -s started
 kill -TERM $pid
 reap $pid
 test $st = 1
 printf 'terminated: session file kept\n' | cmp - err1
 test -e s.ses
-! pgrep -x -f "sleep 37" >/dev/null
+waitgone "$(cat started)"
