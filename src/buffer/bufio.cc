@@ -92,7 +92,10 @@ Buffer *bufload(const char *bufname, const char *filename, bool reload) {
         msg(bufmsgtype, "[sdd]$1 [NEW FILE]", filename, 0, 0);
     } else {
         Mark start = markat(buf, 0);
-        if (!bufread(start, filename)) {
+        // A restart says so of a text whose reading failed half way.
+        const bool whole = bufread(start, filename);
+        lowsetincomplete(buf->headblk, !whole);
+        if (!whole) {
             b_num(buf, ob::edited) = 0;
             return buf;
         }
