@@ -322,14 +322,17 @@ void blkwriterun(std::span<const uint8_t *const> bufs, uint32_t first) {
     for (std::size_t i = 0; i < bufs.size(); ++i)
         iov[i] = {const_cast<uint8_t *>(bufs[i]), bsize};
     uint64_t at = static_cast<uint64_t>(first) * bsize;
-    // A growing file gets its space well ahead of the writes: writing into
-    // space already allocated is several times cheaper than extending the
-    // file page by page. Where the file system cannot, the writes extend it.
+    // A large growing file gets its space ahead of the writes, an eighth of
+    // its size at a time: writing into space already allocated is several
+    // times cheaper than extending the file page by page. Small files (most
+    // sessions) take only what they use; where the file system cannot
+    // allocate ahead, the writes extend the file.
     const uint64_t end = at + static_cast<uint64_t>(bufs.size()) * bsize;
     if (end > reserved) {
         const uint64_t from = std::max(reserved, blkbytes());
-        const uint64_t ahead = std::max<uint64_t>(from / 8, uint64_t{16} << 20);
-        if (from < end && fallocate(fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(from), static_cast<off_t>(end - from + ahead)) == 0)
+        const uint64_t ahead = from / 8;
+        if (from < end && end >= (uint64_t{8} << 20) &&
+            fallocate(fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(from), static_cast<off_t>(end - from + ahead)) == 0)
             reserved = end + ahead;
         else
             reserved = end;
