@@ -45,6 +45,8 @@ void onelinerect(Window *win, Mark *from, Mark *to) {
 void tofront(Mark *c) {
     Buffer *buf = c->buffer;
     const long len = b_num(buf, ob::bufchars);
+    if (len > 0 && c->offset >= len)
+        c->offset = viprevchar(buf, len); // the lines deleted were the last ones
     Mark start{nullptr, buf, 0};
     long o = marksetline(&start, markline(*c)) ? start.offset : 0;
     for (;;) {
