@@ -238,6 +238,28 @@ TEST_F(MapTable, RecordingFailureStopsIt) {
     safefree(a);
 }
 
+TEST_F(MapTable, AFailureKeepsTheKeysTypedAhead) {
+    mapinsert("z", "hx", nullptr, MAP_COMMAND);
+    Editor ed("abc\n");
+    vt::record = {};
+    (void)eventkeys(vt::onegw, "\x1bx"); // one read: the Escape rings, x still runs
+    EXPECT_EQ(ed.text(), "bc\n");
+    EXPECT_EQ(vt::record.beeps, 1);
+    (void)eventkeys(vt::onegw, "zx"); // the map's h fails and its x goes; the typed x runs
+    EXPECT_EQ(ed.text(), "c\n");
+    EXPECT_FALSE(mapbusy());
+}
+
+TEST_F(MapTable, CommandsTypedInOneReadAreUndoneOneAtATime) {
+    Editor ed("one two three\n");
+    (void)eventkeys(vt::onegw, "dwx");
+    EXPECT_EQ(ed.text(), "wo three\n");
+    (void)eventkeys(vt::onegw, "u");
+    EXPECT_EQ(ed.text(), "two three\n");
+    (void)eventkeys(vt::onegw, "3iab\x1bu");
+    EXPECT_EQ(ed.text(), "two three\n") << "a counted input is still one change";
+}
+
 TEST_F(MapTable, RepeatingMapsAnimate) {
     // a macro that calls itself redraws every animation-th time round
     mapinsert("z", "jz", nullptr, MAP_COMMAND);
