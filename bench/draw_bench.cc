@@ -1,10 +1,11 @@
 // What one screen update costs: a changed character, a deleted (and put
 // back) line, a jump far away and a page forward, drawn on the unit suites'
 // fake screen, on windows of 80x24 and 250x80, in buffers of 1 MB and 50 MB
-// of text lines and in one line of 10 MB.
+// of text lines, in one line of 10 MB, and in 200 lines of 120 KB shown with
+// wrap off.
 //
 // Arguments: the text (0: 1 MB of lines, 1: 50 MB of lines, 2: one 10 MB
-// line), the window (0: 80x24, 1: 250x80).
+// line, 3: 200 wide lines), the window (0: 80x24, 1: 250x80).
 #include <benchmark/benchmark.h>
 
 #include "benchdir.hh"
@@ -53,15 +54,27 @@ std::string textlines(std::size_t bytes) {
     return s;
 }
 
-const char *const textnames[] = {"1MB", "50MB", "10MB-line"};
+const char *const textnames[] = {"1MB", "50MB", "10MB-line", "wide-lines"};
+enum { LONGLINE = 2, WIDELINES = 3 };
+constexpr long WIDTH = 120000; // of each wide line
 
 // One buffer per kind of text, made once.
 Buffer *textbuffer(int kind) {
-    static Buffer *made[3] = {};
+    static Buffer *made[4] = {};
     if (!made[kind]) {
         start();
-        std::string t = textlines(kind == 0 ? 1u << 20 : kind == 1 ? 50u << 20 : 10u << 20);
-        if (kind == 2) { // the same words, all in one line
+        std::string t;
+        if (kind == WIDELINES) { // the same words, cut into 200 lines that differ
+            const std::string words = textlines(WIDTH + 2000);
+            for (std::size_t from = 0; t.size() < 200 * (WIDTH + 1); from = (from + 7) % 2000) {
+                t.append(words, from, WIDTH);
+                std::replace(t.end() - WIDTH, t.end(), '\n', ' ');
+                t += '\n';
+            }
+        } else {
+            t = textlines(kind == 0 ? 1u << 20 : kind == 1 ? 50u << 20 : 10u << 20);
+        }
+        if (kind == LONGLINE) { // the same words, all in one line
             std::replace(t.begin(), t.end(), '\n', ' ');
             t.back() = '\n';
         }
@@ -85,12 +98,13 @@ struct Scene {
     std::unique_ptr<fake::Screen> scr;
     Window *win;
     bool longline;
+    long across = 0; // the cursor's distance from its line's start, in the wide lines
 
     explicit Scene(const benchmark::State &state) {
         const int kind = static_cast<int>(state.range(0));
         const bool big = state.range(1) != 0;
         buf = textbuffer(kind);
-        longline = kind == 2;
+        longline = kind == LONGLINE;
         fake::Caps caps; // what a terminal of the termcap interface offers
         caps.scrollslastrow = true;
         scr = std::make_unique<fake::Screen>(big ? 80 : 24, big ? 250 : 80, caps);
@@ -99,6 +113,11 @@ struct Scene {
         winoptions(win);
         const long len = b_num(buf, ob::bufchars);
         win->cursor->offset = longline ? len / 2 : linestart(buf, b_num(buf, ob::buflines) / 2);
+        if (kind == WIDELINES) { // far to the right, where every line is measured
+            o_winnum(win, ow::wrap) = 0;
+            across = WIDTH * 3 / 4;
+            win->cursor->offset += across;
+        }
         drawimage(win);
         scr->resetcounts();
     }
@@ -156,8 +175,8 @@ void BM_DeleteLine(benchmark::State &state) {
 void BM_Jump(benchmark::State &state) {
     Scene s(state);
     const long lines = b_num(s.buf, ob::buflines);
-    const long there[2] = {s.longline ? s.len() / 4 : linestart(s.buf, lines / 4),
-                           s.longline ? s.len() * 3 / 4 : linestart(s.buf, lines * 3 / 4)};
+    const long there[2] = {s.longline ? s.len() / 4 : linestart(s.buf, lines / 4) + s.across,
+                           s.longline ? s.len() * 3 / 4 : linestart(s.buf, lines * 3 / 4) + s.across};
     int i = 0;
     for (auto _ : state) {
         s.win->cursor->offset = there[i ^= 1];
@@ -184,7 +203,7 @@ void BM_Page(benchmark::State &state) {
                 top = lines / 2;
             di->topline = linestart(s.buf, top);
             di->bottomline = linestart(s.buf, top + s.rows() - 1);
-            s.win->cursor->offset = di->topline;
+            s.win->cursor->offset = di->topline + s.across;
         }
         drawimage(s.win);
     }
@@ -194,7 +213,8 @@ void BM_Page(benchmark::State &state) {
 // A cursor move over text already on the screen: the quick path.
 void BM_Move(benchmark::State &state) {
     Scene s(state);
-    const long a = s.win->cursor->offset, b = s.longline ? a + s.cols() : displinenext(s.buf, a);
+    const long a = s.win->cursor->offset;
+    const long b = s.longline ? a + s.cols() : displinenext(s.buf, a) + s.across;
     int i = 0;
     for (auto _ : state) {
         s.win->cursor->offset = (i ^= 1) ? b : a;
@@ -204,7 +224,7 @@ void BM_Move(benchmark::State &state) {
 }
 
 void sizes(benchmark::internal::Benchmark *b) {
-    for (int text = 0; text < 3; ++text)
+    for (int text = 0; text < 4; ++text)
         for (int window = 0; window < 2; ++window)
             b->Args({text, window});
     b->Unit(benchmark::kMicrosecond);

@@ -57,7 +57,10 @@ struct LineCols {
     std::vector<std::pair<long, long>> points; // (offset, column), ascending
     unsigned long used = 0; // when last used, for reusing the oldest slot
 };
-std::array<LineCols, 4> linecols;
+// Enough lines for every row of several large windows: a drawing with wrap
+// off measures each line it shows, and a slot reused within one drawing
+// would send every later one back to its line's start.
+std::array<LineCols, 256> linecols;
 unsigned long usetick = 0;
 
 LineCols &colsof(Buffer *buf, long start, const Layout &l) {
