@@ -703,12 +703,16 @@ void genlastrow(Window *win, long textcol) {
         return;
     if (o_winbool(win, ow::showmode))
         putstatus(di, cols - 10, padded(mode, 7), 'E');
-    if (o_winbool(win, ow::ruler) && b_num(buf, ob::bufchars) > 0) {
+    const bool ruler = o_winbool(win, ow::ruler);
+    if (ruler && b_num(buf, ob::bufchars) > 0) {
         const std::string n = std::to_string(line), c = std::to_string(textcol + 1);
-        const std::string ruler =
+        const std::string text =
             " " + std::string(n.size() < 6 ? 6 - n.size() : 0, ' ') + n + modified + padded(c, std::max<std::size_t>(c.size(), 4));
-        putstatus(di, cols - 10 - static_cast<long>(ruler.size()), ruler, 'n');
+        putstatus(di, cols - 10 - static_cast<long>(text.size()), text, 'n');
     } else {
+        // an empty buffer has no position: the ruler the row kept goes
+        if (ruler)
+            putstatus(di, cols - 22, std::string(12, ' '), 'n');
         putstatus(di, cols - 15, std::string(1, modified == ',' ? ' ' : modified), 'n');
     }
     if (o_winbool(win, ow::showcmd))

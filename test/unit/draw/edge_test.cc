@@ -127,6 +127,21 @@ TEST_F(Edge, StatusRowFields) {
     EXPECT_EQ(scr.at(23, 65), '*'); // the modified marker alone at C-15
 }
 
+// An empty buffer has no position: the ruler that was there goes, and
+// only the modified marker is left where the ruler's comma was.
+TEST_F(Edge, RulerOfABufferThatBecameEmpty) {
+    open("hello\n");
+    o_winnum(win, ow::ruler) = 1;
+    win->cursor->offset = 1;
+    drawimage(win);
+    EXPECT_EQ(scr.row(23).substr(58, 12), "      1,2   ");
+    replace(buf, 0, 6, "");
+    b_num(buf, ob::modified) = 1;
+    win->cursor->offset = 0;
+    drawimage(win);
+    EXPECT_EQ(scr.row(23).substr(58, 12), "       *    ");
+}
+
 // A message stays on the status row through moves and edits that do not
 // scroll, and goes with the first scroll.
 TEST_F(Edge, MessageKeptUntilTheTextScrolls) {
