@@ -45,6 +45,9 @@ struct Drawing {
     long first = -1;     // start of the first line drawn
     bool pastfirst = false; // the first line drawn scrolled out of sight
     bool cursorrow = false; // a row was added only to show the cursor
+    long hidden = 0;     // rows of the first line the last drawing kept out of sight
+    long kept = 0;       // of them, the rows this drawing keeps hidden
+    long firstrows = 0;  // the rows the first line then takes
     std::string number;  // the line number, "" when the line shows none
     long lineno = 0;     // the number of the line being drawn, once known
     long cursorline = 0; // start of the cursor's line
@@ -357,10 +360,10 @@ long skipahead(long start) {
         const long cells = nc + win->md->mark2col(win, nl, false);
         k = r0 + std::max((cells + d.cols - 1) / d.cols, 1L) - d.text;
     }
-    if (k <= 0)
-        return start;
-    scrollimage(k);
-    // the line's column 0 is now at d.cell0 (negative); its first visible cell:
+    if (k > 0)
+        scrollimage(k);
+    // the line's column 0 is at d.cell0 (negative when scrolled); its first
+    // visible cell:
     const long v = -d.cell0;
     if (v - nc <= 0)
         return start;
@@ -369,6 +372,21 @@ long skipahead(long start) {
         return start;
     d.col = nc + win->md->mark2col(win, m, false);
     return m.offset;
+}
+
+// The first line keeps out of sight the rows the last drawing hid, as far
+// as the cursor's row stays in view: a drawing that follows an edit or a
+// move does not move the view.
+void keephidden(long start) {
+    Window *win = d.win;
+    long n = d.hidden;
+    if (start == d.cursorline) {
+        const long nc = d.number.empty() ? 0 : NUMBERCELLS;
+        n = std::min(n, (nc + win->md->mark2col(win, Mark{nullptr, d.buf, d.cursor}, d.cmd)) / d.cols);
+    }
+    if (n > 0)
+        scrollimage(n);
+    d.kept = std::max(n, 0L);
 }
 
 // Draws one text line starting at offset start; the result is the start
@@ -390,6 +408,10 @@ long drawline(long start) {
     }
     openline(start);
     d.linecell0 = d.cell0;
+    const bool keeping = d.hidden > 0 && measurable(win);
+    if (keeping)
+        keephidden(start);
+    d.hidden = 0;
     const long from = skipahead(start);
     if (from > start && d.wrap)
         d.numberdone = true; // the line's first row is out of sight
@@ -402,6 +424,8 @@ long drawline(long start) {
     if (d.col > 0)
         d.cell0 += d.wrap ? (d.col + d.cols - 1) / d.cols * d.cols : d.cols;
     d.col = 0;
+    if (keeping)
+        d.firstrows = (d.cell0 - d.linecell0) / d.cols;
     recordrows(d.linecell0, d.cell0, start);
     if (!d.found() && d.cursor < after.offset)
         di->cursrow = static_cast<int>(
@@ -422,6 +446,29 @@ void drawtilde() {
         di->cursrow = static_cast<int>(d.cell0 / d.cols);
     recordrows(d.cell0, d.cell0 + d.cols, d.len);
     d.cell0 += d.cols;
+}
+
+// Fills the text rows from the line at top on, until they are full and
+// hold the cursor; the result is the offset after the last line drawn.
+long fillimage(long top) {
+    DrawInfo *di = d.di;
+    di->cursrow = -1;
+    std::fill_n(di->newchar.begin(), d.capacity, ' ');
+    std::fill_n(di->newfont.begin(), d.capacity, 'n');
+    std::fill_n(di->celloffset.begin(), d.capacity, -1L);
+    for (long r = 0; r < d.text; ++r)
+        di->newrow[static_cast<std::size_t>(r)].lineoffset = d.len;
+    long off = top;
+    for (;;) {
+        const bool full = d.cell0 >= d.capacity;
+        if (full && d.found() && !(di->cursrow >= d.limit && off < d.len))
+            break;
+        if (off >= d.len)
+            drawtilde();
+        else
+            off = drawline(off);
+    }
+    return off;
 }
 
 // ---- comparing the images and updating the screen
@@ -903,26 +950,24 @@ void drawimage(Window *win) {
     }
     d.skip = di->skipcols;
     di->curscol = static_cast<int>(cc);
-    di->cursrow = -1;
     d.limit = di->redraw == DRAW_CENTER ? di->rows / 2 : di->rows;
     di->topline = top.offset;
-    std::fill_n(di->newchar.begin(), d.capacity, ' ');
-    std::fill_n(di->newfont.begin(), d.capacity, 'n');
-    std::fill_n(di->celloffset.begin(), d.capacity, -1L);
-    for (long r = 0; r < d.text; ++r)
-        di->newrow[static_cast<std::size_t>(r)].lineoffset = len;
-
-    long off = top.offset;
-    for (;;) {
-        const bool full = d.cell0 >= d.capacity;
-        if (full && d.found() && !(di->cursrow >= d.limit && off < len))
-            break;
-        if (off >= len)
-            drawtilde();
-        else
-            off = drawline(off);
+    if (samebuf && d.wrap && di->redraw != DRAW_CENTER && di->drawnlines > 0 &&
+        di->curline[0].start == top.offset && di->curline[0].firstrow < 0) {
+        // a first line shown in part stays so, unless an edit made it so
+        // short that it would go as a whole: then its last row stays
+        const Drawing plain = d;
+        d.hidden = -di->curline[0].firstrow;
+        di->bottomline = fillimage(top.offset);
+        if (d.kept > 0 && d.kept >= d.firstrows) {
+            const long rows = d.firstrows;
+            d = plain;
+            d.hidden = rows - 1;
+            di->bottomline = fillimage(top.offset);
+        }
+    } else {
+        di->bottomline = fillimage(top.offset);
     }
-    di->bottomline = off;
     const DrawRedraw after = d.pastfirst || d.cursorrow ? DRAW_CHANGED : DRAW_NORMAL;
 
     compareimage(win, samebuf);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "display/display.hh"
 #include "draw/draw.hh"
@@ -78,6 +79,58 @@ TEST_F(Edge, CursorBelowTheBottomAndFarAway) {
     win->cursor->offset = linestart(buf, 135);
     drawimage(win);
     EXPECT_EQ(scr.text(0), "line 135");
+}
+
+// A long line at the top of the window, partly scrolled out of sight (by
+// centring, or by following the cursor down and back up), stays where it
+// is when the next drawing is a full one: an edit does not move the view.
+TEST_F(Edge, TopLineKeepsItsHiddenRows) {
+    std::string content;
+    for (int i = 1; i <= 30; ++i)
+        content += "short " + std::to_string(i) + "\n";
+    content += std::string(780, 'L') + "\n"; // ten rows
+    for (int i = 32; i <= 200; ++i)
+        content += "after " + std::to_string(i) + "\n";
+    open(content);
+    drawimage(win);
+    struct Row {
+        const char *how;
+        long line;  // where the cursor goes
+        long back;  // then this many lines up (quick path)
+    } rows[] = {
+        {"a jump centres line 36", 36, 0},
+        {"a jump centres line 40", 40, 0},
+        {"the window follows the cursor down to line 50, which goes back up", 50, 4},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.how);
+        win->cursor->offset = 0;
+        drawimage(win);
+        if (r.back > 0) {
+            win->cursor->offset = linestart(buf, 31); // the long line in view
+            drawimage(win);
+            for (long l = 32; l <= r.line; ++l) {
+                win->cursor->offset = linestart(buf, l);
+                drawimage(win);
+            }
+        } else {
+            win->cursor->offset = linestart(buf, r.line);
+            drawimage(win);
+        }
+        win->cursor->offset = linestart(buf, r.line - r.back);
+        drawimage(win);
+        std::vector<std::string> before;
+        for (int k = 0; k < 23; ++k)
+            before.push_back(scr.text(k));
+        const auto cursor = scr.cursor();
+        replace(buf, win->cursor->offset, win->cursor->offset + 1, "A"); // r on the line's "a"
+        drawimage(win);
+        before[static_cast<std::size_t>(cursor.first)][0] = 'A';
+        EXPECT_EQ(scr.cursor(), cursor);
+        for (int k = 0; k < 23; ++k)
+            EXPECT_EQ(scr.text(k), before[static_cast<std::size_t>(k)]) << "row " << k;
+        replace(buf, win->cursor->offset, win->cursor->offset + 1, "a");
+    }
 }
 
 TEST_F(Edge, SidescrollEight) {

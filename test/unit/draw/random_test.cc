@@ -1,7 +1,8 @@
 // Random edits, cursor moves, resizes and option changes on windows of
 // every kind of interface; after each drawing the fake screen must hold
-// exactly the window's image, the window must believe exactly that, and the
-// text rows must be a window onto an independent layout of the buffer.
+// exactly the window's image, the window must believe exactly that, the
+// text rows must be a window onto an independent layout of the buffer, and
+// a full repaint must draw the same text rows.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -47,15 +48,16 @@ Layout reference(Window *win, long top, int cols, int rows) {
     long line = 1;
     for (long i = 0; i < top; ++i)
         line += t[static_cast<std::size_t>(i)] == '\n';
-    // enough rows to hold the window wherever the drawing scrolled to
-    while (static_cast<int>(out.rows.size()) < rows + 4000) {
+    // enough rows to hold the window wherever the drawing scrolled to,
+    // with a window's worth past the end
+    for (int past = 0; static_cast<int>(out.rows.size()) < rows + 4000;) {
         if (off >= len) {
             std::vector<Cell> r(static_cast<std::size_t>(cols), Cell{' ', -1});
             if (!out.rows.empty()) // the window's first row is blank
                 r[0].c = '~';
             out.rows.push_back(r);
             out.linestart.push_back(len);
-            if (static_cast<int>(out.rows.size()) > rows * 3)
+            if (++past > rows)
                 break;
             continue;
         }
@@ -298,6 +300,23 @@ TEST_P(Random, ScreenFollowsTheImage) {
                    << "cursor " << win->cursor->offset << " len " << lenof() << " last "
                    << (lenof() ? int(text(buf).back()) : -1) << " top " << di->topline << " curs "
                    << di->cursrow << "," << di->curscol;
+        }
+        if (pick(3) == 0) {
+            // a full repaint (^L) draws the text rows the update left, with
+            // the cursor where it was
+            auto textrows = [&] {
+                std::string g;
+                for (int r = 0; r < rows - 1; ++r)
+                    g += scr.row(r) + "|" + scr.font(r) + "\n";
+                return g;
+            };
+            const std::string updated = textrows();
+            const auto cursor = scr.cursor();
+            di->redraw = DRAW_SCRATCH;
+            scr.scribble();
+            drawimage(win);
+            ASSERT_EQ(textrows(), updated) << "after a repaint";
+            ASSERT_EQ(scr.cursor(), cursor) << "after a repaint";
         }
         const long cur = win->cursor->offset;
         const long there = di->celloffset[static_cast<std::size_t>(di->cursrow * cols + di->curscol)];
