@@ -198,6 +198,14 @@ TEST_F(Input, ControlOThenEscapeKeepsTheTypedText) {
     EXPECT_EQ(ed.text(), "abc\n") << "one change";
 }
 
+// (The terminal runner cannot show this: its own 1G gives the empty file a line.)
+TEST_F(Input, OInAnEmptyBufferGivesOneLine) {
+    Editor ed("");
+    ed.keys("Onew\x1b");
+    EXPECT_EQ(ed.text(), "new\n");
+    EXPECT_EQ(ed.cursor(), std::make_pair(1L, 3L));
+}
+
 TEST_F(Input, ControlRRepaints) {
     Editor ed("abc\n");
     ed.keys("i\x12x\x1b");
