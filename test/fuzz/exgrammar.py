@@ -187,7 +187,9 @@ class Gen:
         if c in (21, 22):
             return g.pick(["calculate", "echo", "eval", "if", "message", "warning", "error"]) + " " + g.expr()
         if c == 23:
-            return g.pick(["then", "else", "try"]) + " " + ("" if depth > 1 else g.command(depth + 1))
+            # these take one line: what follows on further lines always runs
+            inner = "" if depth > 1 else g.command(depth + 1)
+            return g.pick(["then", "else", "try"]) + " " + ("p" if "\n" in inner else inner)
         if c == 24:
             body = "" if depth > 1 else g.command(depth + 1)
             # the counter goes up first, so that the loop ends whatever the body does
@@ -300,6 +302,18 @@ FATAL = ("session file kept", "session file full", "no memory", "blkwrite failed
 
 
 def runone(job):
+    # The machine's own trouble (a full disk) is not the editor's: the script
+    # runs again once its directory can be made.
+    for attempt in range(60):
+        try:
+            return runin(job)
+        except OSError as e:
+            if attempt == 59:
+                return job[2], f"environment: {e}", "", "", 0.0
+            time.sleep(10)
+
+
+def runin(job):
     kovra, seed, index, timeout, keep, src = job
     rnd = random.Random(seed * 1_000_003 + index)
     script = Gen(rnd).script()
