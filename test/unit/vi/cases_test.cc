@@ -10,6 +10,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <sstream>
 
@@ -157,12 +158,24 @@ std::string run(const ViCase &c) {
     for (const auto &s : c.settings)
         if (exstring(ed.win, "set " + s) != CMD_DONE)
             return "the setting '" + s + "' failed\n";
+    // The buffer edits a file "f", as in a terminal. Keys that end the editor
+    // (ZZ, ZQ) leave what that file holds: the start text unless they wrote
+    // it. A file of the name may be an earlier case's.
+    const std::string file = (vt::scratchdir() / "f").string();
+    std::error_code ec;
+    std::filesystem::remove(file, ec);
+    b_settext(ed.buf, ob::filename, file);
     vt::record = {};
     ed.keys(c.keys);
+    std::string got = ed.text();
+    if (!winofgw(vt::onegw)) {
+        std::ifstream in(file);
+        got = in ? std::string(std::istreambuf_iterator<char>(in), {}) : joined(c.text);
+    }
     std::ostringstream out;
     const std::string want = joined(c.want ? *c.want : c.text);
-    if (ed.text() != want)
-        out << "text:\n" << ed.text() << "wanted:\n" << want;
+    if (got != want)
+        out << "text:\n" << got << "wanted:\n" << want;
     if (c.cursor && winofgw(vt::onegw) && ed.cursor() != *c.cursor)
         out << "cursor " << ed.cursor().first << " " << ed.cursor().second << ", wanted "
             << c.cursor->first << " " << c.cursor->second << "\n";
