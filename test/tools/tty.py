@@ -354,15 +354,19 @@ class Run:
 
     def busy(self):
         """The program runs, with nothing typed left unread."""
+        pending = self.unread()
+        with open("/proc/%d/stat" % self.pid) as f:
+            state = f.read().rsplit(")", 1)[1].split()[0]
+        return pending == 0 and state == "R"
+
+    def unread(self):
+        """How many bytes typed the program has not read yet."""
         if self.slave is None:
             libc = ctypes.CDLL(None)
             libc.ptsname.restype = ctypes.c_char_p
             libc.ptsname.argtypes = [ctypes.c_int]
             self.slave = os.open(libc.ptsname(self.fd), os.O_RDWR | os.O_NOCTTY)
-        pending = struct.unpack("i", fcntl.ioctl(self.slave, termios.FIONREAD, b"\0" * 4))[0]
-        with open("/proc/%d/stat" % self.pid) as f:
-            state = f.read().rsplit(")", 1)[1].split()[0]
-        return pending == 0 and state == "R"
+        return struct.unpack("i", fcntl.ioctl(self.slave, termios.FIONREAD, b"\0" * 4))[0]
 
     def reap(self, block):
         if self.pid is None or self.status is not None:

@@ -33,14 +33,11 @@ with them here. Exit status 77 when a peer is not installed or libvterm is
 missing.
 """
 import argparse
-import ctypes
-import fcntl
 import importlib.util
 import os
 import re
 import select
 import shutil
-import struct
 import sys
 import tempfile
 import termios
@@ -152,12 +149,7 @@ def idle(run):
         pass
     if run.fd is None:
         return False
-    if run.slave is None:
-        libc = ctypes.CDLL(None)
-        libc.ptsname.restype = ctypes.c_char_p
-        libc.ptsname.argtypes = [ctypes.c_int]
-        run.slave = os.open(libc.ptsname(run.fd), os.O_RDWR | os.O_NOCTTY)
-    unread = struct.unpack("i", fcntl.ioctl(run.slave, termios.FIONREAD, b"\0" * 4))[0]
+    unread = run.unread()
     try:
         with open("/proc/%d/stat" % run.pid) as f:
             state = f.read().rsplit(")", 1)[1].split()[0]
