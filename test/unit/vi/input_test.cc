@@ -198,7 +198,6 @@ TEST_F(Input, ControlOThenEscapeKeepsTheTypedText) {
     EXPECT_EQ(ed.text(), "abc\n") << "one change";
 }
 
-// (The terminal runner cannot show this: its own 1G gives the empty file a line.)
 TEST_F(Input, OInAnEmptyBufferGivesOneLine) {
     Editor ed("");
     ed.keys("Onew\x1b");
