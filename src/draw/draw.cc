@@ -781,7 +781,7 @@ bool drawquick(Window *win, long textcol) {
     if (!o_bool(og::optimize) || !win->md->quickmove || di->redraw != DRAW_NORMAL ||
         di->drawstate != DRAW_VISUAL || di->drawnbuf != buf || buf->changes != di->drawnchanges ||
         b_num(buf, ob::bufchars) != di->drawnchars || cursor < di->topline ||
-        cursor >= di->bottomline || win->seltop)
+        cursor >= di->bottomline || win->seltop || win->matchpos != di->drawnmatch)
         return false;
     long col = textcol + (o_winbool(win, ow::number) ? NUMBERCELLS : 0);
     col = o_winbool(win, ow::wrap) ? col % di->columns : col - di->skipcols;
@@ -839,6 +839,7 @@ DrawInfo *drawalloc(int rows, int columns) {
     di->columns = columns;
     di->cursrow = -1;
     di->redraw = DRAW_SCRATCH;
+    di->drawnmatch = MATCHPOS_NONE;
     return di;
 }
 
@@ -978,6 +979,7 @@ void drawimage(Window *win) {
     std::copy_n(di->newline.begin(), di->drawnlines, di->curline.begin());
     di->drawnchars = len;
     di->drawnchanges = buf->changes;
+    di->drawnmatch = win->matchpos;
     di->redraw = after;
     di->drawstate = DRAW_VISUAL;
     scrollbar(win);

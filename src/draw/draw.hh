@@ -76,6 +76,7 @@ struct DrawInfo {
     std::string opentext;          // the text last written for it (its size is its length)
     long opencol;                  // where the output cursor stands in that text
     long opencell;                 // row x columns + column where text output continues
+    long drawnmatch;               // the window's matchpos when the image was drawn
 };
 
 // The images of a window of rows x columns cells; the first drawing paints

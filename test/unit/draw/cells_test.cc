@@ -89,6 +89,13 @@ TEST_F(Cells, SelectionsAndTheMatchedBracket) {
     win->matchpos = 5;
     drawimage(win);
     EXPECT_EQ(scr.font(0).substr(0, 8), "nnnnnNnn"); // the bracket, upper case
+    // the highlight goes with a cursor move that ends it, and comes back
+    for (const long match : {MATCHPOS_NONE, 5L}) {
+        win->matchpos = match;
+        ++win->cursor->offset;
+        drawimage(win);
+        EXPECT_EQ(scr.font(0).substr(0, 8), match == 5 ? "nnnnnNnn" : "nnnnnnnn");
+    }
     // a selection replaces the bracket's highlight: characters 1 to 10
     win->seltop = markalloc(buf, 1);
     win->selbottom = markalloc(buf, 10);
