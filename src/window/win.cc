@@ -8,6 +8,7 @@
 #include <climits>
 
 #include "buffer/buffer.hh"
+#include "calc/calc.hh"
 #include "display/display.hh"
 #include "draw/draw.hh"
 #include "gui/gui.hh"
@@ -42,16 +43,20 @@ std::string wmstring(const OptionDesc &, const OptionValue &cell) {
     return std::to_string(cols - tw);
 }
 int wmstore(const OptionDesc &desc, OptionValue &cell, std::string_view text) {
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) {
+    if (!calcnumber(text)) {
         msg(LEVEL_ERROR, "[s]$1 must be number", desc.longname);
         return -1;
     }
     const Window *w = wmwindow(cell);
     const long cols = o_winnum(w, ow::columns);
+    const bool negative = text.front() == '-';
     long n = 0;
-    for (const char c : text)
+    for (const char c : text.substr(negative ? 1 : 0)) {
+        if (c == '.')
+            break; // the whole columns
         n = std::min(n * 10 + (c - '0'), cols); // cols is already too many
-    if (n >= cols) {
+    }
+    if ((negative && n > 0) || n >= cols) {
         msg(LEVEL_ERROR, "[sd]$1 must be between 0 and $2", desc.longname, cols);
         return -1;
     }
@@ -103,7 +108,8 @@ const OptionDesc wdesc[ow::count] = {
     {"showcmd", "sc", nullptr, nullptr, nullptr, nullptr, {}},
     {"wrap", "wr", nullptr, nullptr, nullptr, nullptr, {}},
     {"sidescroll", "ss", optnstring, optisnumber, "1:30", nullptr, {}},
-    {"wrapmargin", "wm", wmstring, wmstore, "0:100000", nullptr, {}},
+    // no limit here: the range depends on the window, and the store says so
+    {"wrapmargin", "wm", wmstring, wmstore, nullptr, nullptr, {}},
 };
 
 namespace {

@@ -14,6 +14,6 @@ set_sw=4611686018427387904|>> shiftwidth_must_be_between_0_and_1000
 set_sw=-9223372036854775808|< shiftwidth_must_be_between_0_and_1000
 set_sw=9223372036854775807|> shiftwidth_must_be_between_0_and_1000
 set_ul=99999999999999999999|s/x/y/|u undolevels_must_be_between_0_and_1000000
-set_wm=99999999999999999999 wrapmargin_must_be_between_0_and_100000
+set_wm=99999999999999999999 wrapmargin_must_be_between_0_and_80
 set_window=9223372036854775807|z window_must_be_between_0_and_1000000000
 CASES

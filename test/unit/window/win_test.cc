@@ -86,25 +86,26 @@ TEST(Window, WrapmarginIsTheBuffersTextwidth) {
         bool ok;
         long textwidth;
         const char *shows;
+        const char *says; // the message of a refusal
     } rows[] = {
-        {"wm=10", true, 70, "10"},
-        {"wm=0", true, 0, "0"},
-        {"wm=80", false, 0, "0"},
-        {"wm=ten", false, 0, "0"},
-        {"wm=99999999999999999999999", false, 0, "0"},
+        {"wm=10", true, 70, "10", ""},
+        {"wm=0", true, 0, "0", ""},
+        {"wm=80", false, 0, "0", "wrapmargin must be between 0 and 80"},
+        {"wm=-1", false, 0, "0", "wrapmargin must be between 0 and 80"},
+        {"wm=ten", false, 0, "0", "wrapmargin must be number"},
+        {"wm=99999999999999999999999", false, 0, "0", "wrapmargin must be between 0 and 80"},
     };
     for (const Row &r : rows) {
+        drawimage(win); // the status row takes the next message
         EXPECT_EQ(optset(false, r.set, out, 1000), r.ok) << r.set;
         EXPECT_EQ(b_num(buf, ob::textwidth), r.textwidth) << r.set;
         EXPECT_EQ(optgetstr("wrapmargin").value_or("?"), r.shows) << r.set;
+        msgflush();
+        if (!r.ok)
+            EXPECT_EQ(scr.text(23), r.says) << r.set;
     }
     b_num(buf, ob::textwidth) = 100;
     EXPECT_EQ(optgetstr("wm").value_or("?"), "wide");
-    msgflush();
-    drawimage(win);
-    (void)optset(false, "wm=80", out, 1000);
-    msgflush();
-    EXPECT_EQ(scr.text(23).substr(0, 36), "wrapmargin must be between 0 and 80");
     winfree(win, true);
     windefault = nullptr;
 }
