@@ -48,7 +48,7 @@ long cellwidth(unsigned char c, long col, const Layout &l) {
 // change (dmnormaladjust): checkpoints before the change stay true, the
 // others are dropped.
 
-constexpr long COLSTEP = 1024;
+constexpr long COLSTEP = 256;
 
 struct LineCols {
     Buffer *buf = nullptr; // nullptr: the slot is free

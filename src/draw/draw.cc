@@ -240,12 +240,15 @@ bool putcell(unsigned char c, char font, long offset) {
 }
 
 // Cells that need none of putcell's cases: printable ASCII, the line
-// number already out, no highlight, every cell inside the image. Stored as
-// one copy; false when the run does not qualify.
+// number already out, no highlight, every cell inside the image (with wrap
+// off, inside the row's visible columns). Stored as one copy; false when
+// the run does not qualify.
 bool fastrun(const char *text, long count, char font, long offset) {
-    if (!d.wrap || d.selection || (!d.number.empty() && !d.numberdone) || offset < 0)
+    if (d.selection || (!d.number.empty() && !d.numberdone) || offset < 0)
         return false;
-    const long cell = d.cell0 + d.col;
+    if (!d.wrap && (d.col < d.skip || d.col + count > d.skip + d.cols))
+        return false;
+    const long cell = d.cell0 + d.col - (d.wrap ? 0 : d.skip);
     if (cell < 0 || cell + count > d.capacity)
         return false;
     const long match = d.win->matchpos;
