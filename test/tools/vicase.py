@@ -17,7 +17,7 @@ non-blank, and nothing in an empty buffer, where even a motion would give
 kovra's buffer its line); the keys as they stand; and the epilogue: <Esc>,
 ":w! b", then "r" with a ^A (quoted with ^V) over the cursor's character
 and ":w! a" (on an empty line "r" fails, so "i" puts the ^A there and
-":w! a2" writes it), and ":q!". The marker's place in the first of these
+":w! a2" writes it), and ":q!"; a ^L follows each write. The marker's place in the first of these
 files that holds it is the cursor, as a line and a byte column of the text,
 whatever the screen showed; "r" neither wraps nor indents.
 
@@ -204,11 +204,11 @@ def positioning(case):
     return ("%dj" % (line - 1) if line > 1 else "") + "0" + ("%dl" % (col - 1) if col > 1 else "")
 
 
-# Each write is followed by an <Esc>: a message too long for a small
-# terminal makes nvi prompt, and the prompt takes the next key.
-EPILOGUE = ("\x1b:w! b\r\x1b"
-            "r\x16" + MARK + ":w! a\r\x1b"
-            "i\x16" + MARK + "\x1b:w! a2\r\x1b"
+# Each write is followed by a ^L (a redraw elsewhere): a message too long
+# for a small terminal makes nvi prompt, and the prompt takes the next key.
+EPILOGUE = ("\x1b:w! b\r\x0c"
+            "r\x16" + MARK + ":w! a\r\x0c"
+            "i\x16" + MARK + "\x1b:w! a2\r\x0c"
             ":q!\r")
 
 
