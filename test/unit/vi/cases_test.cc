@@ -167,8 +167,10 @@ std::string run(const ViCase &c) {
     b_settext(ed.buf, ob::filename, file);
     vt::record = {};
     ed.keys(c.keys);
-    std::string got = ed.text();
-    if (!winofgw(vt::onegw)) {
+    std::string got;
+    if (winofgw(vt::onegw)) {
+        got = ed.text();
+    } else { // the buffer may have gone with its window
         std::ifstream in(file);
         got = in ? std::string(std::istreambuf_iterator<char>(in), {}) : joined(c.text);
     }
