@@ -43,8 +43,8 @@ void freshsession(long blksize) {
     sesclose();
     std::filesystem::remove(workdir() + "/bench.ses");
     o_num(og::blksize) = blksize;
-    o_num(og::blkcache) = 20;
-    o_num(og::blkhash) = 61;
+    o_num(og::blkcache) = 1024;
+    o_num(og::blkhash) = 1031;
     o_num(og::blkgrow) = 8;
     o_num(og::recovering) = 0;
     o_num(og::sync) = 0;
@@ -168,5 +168,25 @@ void BM_DeleteLine(benchmark::State &state) {
     invalidate();
 }
 BENCHMARK(BM_DeleteLine)->Args({1, 50})->Args({50, 99})->Args({50, 50})->Iterations(5000);
+
+// What an ex command that appends a line costs the storage: an undo
+// version of the buffer, the line appended, the version before freed, and
+// the commit. The cost stays the same whatever the buffer's size.
+void BM_AppendCommand(benchmark::State &state) {
+    const BlockNo head = loaded(state.range(0));
+    const std::string line = lines(60);
+    BlockNo version = lowdup(head);
+    for (auto _ : state) {
+        const BlockNo next = lowdup(head);
+        lowinsert(head, lowlength(head), line.data(), 60);
+        lowfree(version);
+        version = next;
+        sessync();
+    }
+    lowfree(version);
+    state.SetItemsProcessed(state.iterations());
+    invalidate();
+}
+BENCHMARK(BM_AppendCommand)->Arg(1)->Arg(50)->Arg(300)->Iterations(20000);
 
 } // namespace

@@ -497,7 +497,77 @@ struct Path {
         }
     } steps;
     uint64_t inoff = 0;      // offset within the last entry followed
+    uint64_t leafstart = 0;  // characters before the leaf (when the way reached one)
+    uint64_t slotstart = 0;  // characters before the leaf's entry followed
+    bool reshaped = false;   // a node on the way split, merged or went
 };
+
+// The writable way the last change went, while its header has not changed
+// since: a change near the last one (a substitution line after line, text
+// typed) need not descend from the root. The leaf's entries from `slot` on
+// begin where they did as long as changes stay at or after it.
+struct WayFinger {
+    uint64_t gen = 0;   // of the header; 0: none
+    BlockNo head = 0;
+    std::size_t depth = 0;
+    std::array<BlockNo, MAXHEIGHT + 1> node{};
+    std::array<unsigned, MAXHEIGHT + 1> slot{};
+    uint64_t leafstart = 0, leafchars = 0, slotstart = 0;
+};
+WayFinger wayfinger;
+
+// Takes the way the finger remembers when it leads to offset and every
+// node on it may still be changed in place (a commit since makes them the
+// committed state's).
+bool descendfinger(Path &path, BlockNo head, uint64_t offset) {
+    const WayFinger &f = wayfinger;
+    const Head &x = hd(head);
+    if (f.gen != x.gen || f.head != head || offset < f.leafstart ||
+        !(offset < f.leafstart + f.leafchars || (offset == x.chars && f.leafstart + f.leafchars == x.chars)))
+        return false;
+    for (std::size_t i = 0; i < f.depth; ++i)
+        if (!seswritable(f.node[i]))
+            return false;
+    path.head = head;
+    path.steps.clear();
+    path.reshaped = false;
+    for (std::size_t i = 0; i + 1 < f.depth; ++i)
+        path.steps.push_back({BlockLock(f.node[i], BLK_TREE), f.slot[i]});
+    BlockLock leaf(f.node[f.depth - 1], BLK_TREE);
+    const bool ahead = offset >= f.slotstart;
+    Item before{0, ahead ? f.slotstart : f.leafstart, 0};
+    uint64_t left = offset - before.chars;
+    const unsigned i = pick(leaf.data(), left, &before, ahead ? f.slot[f.depth - 1] : 0);
+    path.steps.push_back({std::move(leaf), i});
+    path.inoff = left;
+    path.leafstart = f.leafstart;
+    path.slotstart = before.chars;
+    return true;
+}
+
+// After a change along path that kept its nodes (entries adjusted, or
+// inserted or removed at or after the one followed): the finger follows it.
+void keepway(Path &path) {
+    WayFinger &f = wayfinger;
+    const Head &x = hd(path.head);
+    const std::size_t depth = path.steps.size();
+    const uint8_t *leaf = depth == 0 ? nullptr : path.steps[depth - 1].lock.data();
+    if (depth == 0 || path.reshaped || levelof(leaf) != 0 || path.steps[depth - 1].slot >= count(leaf)) {
+        f.gen = 0;
+        return;
+    }
+    f.gen = x.gen;
+    f.head = path.head;
+    f.depth = depth;
+    for (std::size_t i = 0; i < depth; ++i) {
+        Step &st = path.steps[i];
+        f.node[i] = st.lock.no();
+        f.slot[i] = st.slot;
+    }
+    f.leafstart = path.leafstart;
+    f.slotstart = path.slotstart;
+    f.leafchars = depth == 1 ? x.chars : getitem(path.steps[depth - 2].lock.data(), f.slot[depth - 2]).chars;
+}
 
 // Descends from the root toward offset, making each node writable. With
 // `whole` above 0 it stops early at a node where the entry followed starts
@@ -505,17 +575,24 @@ struct Path {
 // go without being visited.
 void descend(Path &path, BlockNo head, uint64_t offset, uint64_t whole = 0) {
     Head &x = hd(head);
+    offset = std::min(offset, x.chars);
+    if (whole <= textmax() && descendfinger(path, head, offset))
+        return;
+    wayfinger.gen = 0;
     path.head = head;
     path.steps.clear();
-    offset = std::min(offset, x.chars);
+    path.reshaped = false;
     BlockLock b = writable(x.root, static_cast<int>(x.height));
     if (b.no() != x.root) {
         x.root = b.no();
         touch(head);
     }
+    Item before;
     for (unsigned level = x.height;; --level) {
         uint8_t *p = b.data();
-        const unsigned i = pick(p, offset, nullptr);
+        if (level == 0)
+            path.leafstart = before.chars;
+        const unsigned i = pick(p, offset, &before);
         path.steps.push_back({std::move(b), i});
         const Item it = getitem(p, i);
         if (level == 0 || (whole > 0 && offset == 0 && it.chars <= whole))
@@ -528,6 +605,7 @@ void descend(Path &path, BlockNo head, uint64_t offset, uint64_t whole = 0) {
         b = std::move(child);
     }
     path.inoff = offset;
+    path.slotstart = before.chars;
 }
 
 // Adds (dc, dl) to the entries followed at steps 0 .. upto-1, and to the header.
@@ -547,6 +625,7 @@ void adjustup(Path &path, std::size_t upto, int64_t dc, int64_t dl) {
     x.chars += static_cast<uint64_t>(dc);
     x.lines += static_cast<uint64_t>(dl);
     touch(path.head);
+    keepway(path);
 }
 
 // Splits `all` into nodes of at most the capacity of `level`: the node
@@ -642,9 +721,14 @@ void splice(Path &path, std::size_t k, unsigned a, unsigned b, const std::vector
             putitem(p, static_cast<unsigned>(a + i), items[i]);
         setcount(p, size);
         s.lock.dirty();
+        // Entries before the one followed, or the leaf itself, changed:
+        // where the leaf's entries begin is no longer known.
+        if (k + 1 != path.steps.size() || a < s.slot)
+            path.reshaped = true;
         adjustup(path, k, dc, dl);
         return;
     }
+    path.reshaped = true;
     std::vector<Item> pieces;
     if (size > 0) {
         std::vector<Item> all;
@@ -695,6 +779,7 @@ void shrinkroot(BlockNo head) {
 void mergesmall(Path &path, std::size_t k) {
     if (k == 0)
         return;
+    path.reshaped = true;
     uint8_t *p = path.steps[k].lock.data();
     const unsigned level = levelof(p), c = count(p);
     if (c * 4 >= capacity(level))

@@ -69,7 +69,8 @@ def trial(kovra, base, text, digests, undolevels, delay, keep):
         if not os.path.exists(os.path.join(d, "s.ses")):
             verdict = "no session file yet" if n == 0 else "session file lost"
             return n, verdict, killed
-        shutil.copy(os.path.join(d, "s.ses"), os.path.join(d, "s.ses.killed"))
+        if keep:
+            shutil.copy(os.path.join(d, "s.ses"), os.path.join(d, "s.ses.killed"))
         undos = 2 if undolevels is None else undolevels
         status, err, got = sc.recover(kovra, d, undos, undolevels, env)
         if "no such session" in err or "damaged" in err or "not a session file" in err:
