@@ -53,7 +53,9 @@ def bigfile(path, megabytes, tmp):
         while n < target:
             part = chunk[:target - n]
             if len(part) < len(chunk):
-                part = part[:part.rfind(b"\n") + 1] or chunk
+                part = part[:part.rfind(b"\n") + 1]
+                if not part:  # less than a line to go
+                    break
             f.write(part)
             n += len(part)
         f.write(LAST.encode())
