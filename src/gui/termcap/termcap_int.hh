@@ -89,8 +89,8 @@ void movecurs(TermWindow *tw);
 // environment, else the entry; false (nothing stored) when it is below 2 rows
 // or 30 columns.
 bool ttygetsize();
-// Full screen again after a program: raw mode, the entry's start strings, a
-// forgotten screen.
+// Full screen (at start-up and after a program or a stop): raw mode, the
+// entry's start strings, a forgotten screen; sent at once.
 void takeback();
 void ttysuspend();
 

@@ -80,6 +80,9 @@ void takeback() {
     send(caps.TI);
     send(caps.KS);
     reset();
+    // At once: whatever is written next, such as a message printed before
+    // the first window, belongs on the editor's screen, not the shell's.
+    ttyflush();
 }
 
 void ttysuspend() {
