@@ -14,6 +14,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "buffer/buffer.hh"
 #include "calc/calc.hh"
@@ -155,11 +157,23 @@ void printline(FILE *f, std::string_view text, const char *end) {
 
 const char *infoend() { return msgcrlf ? "\r\n" : "\n"; }
 
+// The error stream's copy of a fatal message waits until the interface has
+// given the terminal back: written before, it would go with a full-screen
+// interface's screen, and the user would not learn why the editor ended.
+std::vector<std::string> fatallines;
+
+void printerror(MessageLevel level, std::string_view text) {
+    if (level == LEVEL_FATAL)
+        fatallines.emplace_back(text);
+    else
+        printline(errstream, text, "\n");
+}
+
 // Printing: errors and fatal messages on the error stream, so that output
 // sent to a file or pipe never hides them; the rest on the information stream.
 void print(MessageLevel level, std::string_view text) {
     if (level >= LEVEL_ERROR)
-        printline(errstream, text, "\n");
+        printerror(level, text);
     else
         printline(infostream, text, infoend());
 }
@@ -184,7 +198,7 @@ void showatonce(MessageLevel level, std::string_view text) {
     } else if (windefault) {
         showinwindow(windefault, level, text);
         if (level == LEVEL_FATAL)
-            printline(errstream, text, "\n");
+            printerror(level, text);
     } else if (!(gui->msg && gui->exmodeonly && gui->msg(nullptr, level, text))) {
         print(level, text);
     }
@@ -194,7 +208,7 @@ void deliver(MessageLevel level, std::string_view text) {
     if (errorsonerrstream(level)) {
         GuiWin *gw = windefault ? windefault->gw : nullptr;
         if (!(gui && gui->msg && gui->msg(gw, level, text)))
-            printline(errstream, text, "\n");
+            printerror(level, text);
     } else if (o_num(og::verbose) > 0 && !windefault) {
         showatonce(level, text);
     } else if (!gui) {
@@ -218,6 +232,8 @@ void deliver(MessageLevel level, std::string_view text) {
         if (g && g->term)
             g->term();
     }
+    for (const std::string &line : fatallines)
+        printline(errstream, line, "\n");
     std::fflush(nullptr);
     std::exit(1);
 }
@@ -270,7 +286,7 @@ void msgv(MessageLevel level, std::string_view terse, std::span<const MsgArg> ar
     choosestreams();
     if (inprogress || (hiding && (level == LEVEL_WARNING || level == LEVEL_ERROR))) {
         if (level == LEVEL_FATAL) {
-            printline(errstream, terse, "\n");
+            printerror(level, terse);
             fatalend();
         }
         return;

@@ -464,8 +464,10 @@ TEST_F(MsgDeath, FatalEndsWithStatusOne) {
     gui = chosengui = &screen;
     windefault = &win;
     eventcounter = 5;
+    // the error stream's copy comes after the terminal is given back, so a
+    // full-screen interface does not take it away with its screen
     EXPECT_EXIT(msgfatal("[s]$1: session file kept", "hang-up"), testing::ExitedWithCode(1),
-                "^hang-up: session file kept\nterminal restored\n$");
+                "^terminal restored\nhang-up: session file kept\n$");
 }
 
 TEST_F(MsgDeath, FatalWhileFormattingPrintsItsRawText) {
