@@ -15,6 +15,10 @@ namespace {
 // How long the map layer asked the next read to wait.
 MapWait lastwait = MAPWAIT_NONE;
 
+// The program was stopped: a job that its shell stopped gets no SIGWINCH,
+// so the size is looked at again when it continues.
+bool stopped = false;
+
 void exposeevery() {
     for (TermWindow *w = twins; w; w = w->next)
         eventexpose(gwof(w), 0, 0, w->height - 1, ttycolumns() - 1);
@@ -44,10 +48,17 @@ void afterinterruption() {
     if (ttycontinued()) {
         takeback();
         exposeevery();
+        stopped = true;
     }
-    // The terminal may have cut or moved what it showed, whatever the new
-    // size: every window is laid out and painted again.
-    if (ttyresized() && ttygetsize() && current) {
+    const bool winch = ttyresized();
+    if (!winch && !stopped)
+        return;
+    stopped = false;
+    const int rows = ttyrows(), columns = ttycolumns();
+    // After a SIGWINCH the terminal may have cut or moved what it showed,
+    // whatever the new size: every window is laid out and painted again.
+    if (ttygetsize() && current &&
+        (winch || rows != ttyrows() || columns != ttycolumns())) {
         reset();
         chgsize(current, nwindows == 1 ? ttyrows() : current->height, true);
     }
@@ -169,6 +180,7 @@ int suspend(bool shell) {
     ttystop();
     takeback();
     exposeevery();
+    stopped = true;
     return 0;
 }
 
