@@ -637,6 +637,15 @@ void updaterow(Window *win, long r, long last) {
     if (std::memcmp(nc, cc, static_cast<std::size_t>(cols)) == 0 &&
         std::memcmp(nf, cf, static_cast<std::size_t>(cols)) == 0)
         return; // most rows did not change
+    // A status row that a scroll brought in from below the window is not
+    // known at all: cleared first, it needs only its fields drawn, not the
+    // blanks before them.
+    if (r == di->rows - 1 && gui->clrtoeol && std::all_of(cf, cf + cols, [](char f) { return f == '?'; })) {
+        guimoveto(win, 0, static_cast<int>(r));
+        guiclrtoeol(win);
+        std::fill(cc, cc + cols, ' ');
+        std::fill(cf, cf + cols, 'n');
+    }
     long end = cols;
     while (end > 0 && blanknormal(nc[end - 1], nf[end - 1]))
         --end;

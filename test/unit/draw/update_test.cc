@@ -115,6 +115,17 @@ TEST(Update, SendsOnlyTheDifferences) {
          }(),
          nullptr, [](Window *, Buffer *b) { replace(b, lineat(b, 10, 0), lineat(b, 11, 0), ""); },
          std::nullopt},
+        {"a status row scrolled in from below the window is cleared, then only its fields "
+         "are drawn, not the blanks before them",
+         [] {
+             fake::Caps c = withflags(true, true, false);
+             c.scrollslastrow = true;
+             return c;
+         }(),
+         nullptr, [](Window *, Buffer *b) { replace(b, lineat(b, 10, 0), lineat(b, 11, 0), ""); },
+         Calls{"moveto 0,9", "scroll -1 notlast", "moveto 0,22", "draw n [line 24...]",
+               "moveto 10,22", "clrtoeol", "moveto 0,23", "clrtoeol", "moveto 65,23", "draw n [*]",
+               "moveto 0,1"}},
         {"trailing characters are cleared", withflags(true, true, true), nullptr,
          [](Window *, Buffer *b) { replace(b, lineat(b, 5, 4), lineat(b, 5, 6), ""); },
          Calls{"moveto 4,4", "draw n [..]", "moveto 9,4", "clrtoeol", "moveto 0,1"}},
