@@ -610,9 +610,9 @@ void mirrorshift(DrawInfo *di, long r, long c, long q) {
     }
 }
 
-// Whether shifting row r's cells from column x by q puts enough of them
-// where the new image wants them to be worth the request.
-bool shiftpays(const DrawInfo *di, long r, long x, long q, long end) {
+// How many more of row r's cells shifting them from column x by q puts
+// where the new image wants them, up to column end.
+long shiftgain(const DrawInfo *di, long r, long x, long q, long end) {
     const std::size_t base = at(di, r, 0);
     long gained = 0;
     for (long k = std::max(x, x + q); k < end && k - q < di->columns; ++k) {
@@ -622,7 +622,23 @@ bool shiftpays(const DrawInfo *di, long r, long x, long q, long end) {
         const bool before = di->newchar[now] == di->curchar[now] && di->newfont[now] == di->curfont[now];
         gained += after - before;
     }
-    return gained >= 4;
+    return gained;
+}
+
+// Whether the shift puts enough cells in place to be worth the request.
+bool shiftpays(const DrawInfo *di, long r, long x, long q, long end) {
+    return shiftgain(di, r, x, q, end) >= 4;
+}
+
+// The column after the last cell of row r's new image that is not a blank
+// in the normal font.
+long newrowend(const DrawInfo *di, long r) {
+    const std::size_t base = at(di, r, 0);
+    long end = di->columns;
+    while (end > 0 && blanknormal(di->newchar[base + static_cast<std::size_t>(end - 1)],
+                                  di->newfont[base + static_cast<std::size_t>(end - 1)]))
+        --end;
+    return end;
 }
 
 // Sends what differs in row r, drawing no further than column last - 1.
@@ -883,10 +899,17 @@ void updateimage(Window *win) {
             if (gui->shiftmanyrows)
                 while (r + n < text && di->newrow[static_cast<std::size_t>(r + n)].shift == row.shift)
                     ++n;
-            guimoveto(win, 0, static_cast<int>(r));
-            if (guishift(win, static_cast<int>(row.shift), static_cast<int>(n)))
-                for (long k = r; k < r + n; ++k)
-                    mirrorshift(di, k, 0, row.shift);
+            // rows whose text the shift takes wholly out of view are only
+            // cleared: shifting them would put nothing in place
+            long gain = 0;
+            for (long k = r; k < r + n; ++k)
+                gain += shiftgain(di, k, 0, row.shift, newrowend(di, k));
+            if (gain >= 4) {
+                guimoveto(win, 0, static_cast<int>(r));
+                if (guishift(win, static_cast<int>(row.shift), static_cast<int>(n)))
+                    for (long k = r; k < r + n; ++k)
+                        mirrorshift(di, k, 0, row.shift);
+            }
             for (long k = r; k < r + n; ++k)
                 di->newrow[static_cast<std::size_t>(k)].shift = 0;
         }

@@ -161,4 +161,38 @@ TEST(Update, SidewaysScrollingShifts) {
     winfree(win, true);
 }
 
+// A row whose text the sideways scroll takes wholly out of view is only
+// cleared: shifting it would put nothing in place.
+TEST(Update, SidewaysShiftsOnlyRowsItPutsInPlace) {
+    std::string text;
+    std::string wide;
+    for (int k = 0; k < 300; ++k)
+        wide += static_cast<char>('a' + k % 26);
+    for (int i = 0; i < 40; ++i)
+        text += (i == 5 ? wide : "short line " + std::to_string(i)) + "\n";
+    Buffer *buf = userbuf(text, "sideways short test");
+    fake::Caps c = withflags(true, true, false);
+    c.shiftmanyrows = false;
+    fake::Screen scr(24, 80, c);
+    scr.install();
+    Window *win = scr.open(buf);
+    o_winnum(win, ow::wrap) = 0;
+    o_winnum(win, ow::sidescroll) = 40;
+    Mark m{nullptr, buf, 0};
+    (void)marksetline(&m, 6);
+    win->cursor->offset = m.offset;
+    drawimage(win);
+    scr.resetcounts();
+    win->cursor->offset = m.offset + 100;
+    drawimage(win);
+    EXPECT_EQ(win->di->skipcols, 40);
+    EXPECT_EQ(scr.counts.shift, 1); // the long line's row only
+    EXPECT_EQ(scr.counts.clrtoeol, 22);
+    EXPECT_EQ(scr.counts.drawn, 40);
+    EXPECT_EQ(scr.text(5), wide.substr(40, 80));
+    EXPECT_EQ(scr.text(4), "");
+    EXPECT_EQ(scr.errors, "");
+    winfree(win, true);
+}
+
 } // namespace
