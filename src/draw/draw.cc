@@ -493,8 +493,10 @@ void compareimage(Window *win, bool samebuf) {
     if (di->redraw == DRAW_SCRATCH) {
         for (DrawRow &r : di->newrow)
             r.insrows = 0, r.shift = 0, r.widthchange = 0;
-        std::fill(di->curchar.begin(), di->curchar.end(), ' ');
-        std::fill(di->curfont.begin(), di->curfont.end(), '?');
+        // a message drawn since (the new size after a resize) is known
+        const std::size_t forget = di->keepmsg ? at(di, text, 0) : di->curchar.size();
+        std::fill_n(di->curchar.begin(), forget, ' ');
+        std::fill_n(di->curfont.begin(), forget, '?');
         return;
     }
     const int nnew = d.lines, nold = samebuf ? di->drawnlines : 0;

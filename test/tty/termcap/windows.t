@@ -1,6 +1,6 @@
 # Windows from -a share the screen, the newest on top; the upper one ends in
-# an underlined separator. ^W+ grows the window with the focus, ^Ww moves
-# the focus down.
+# an underlined separator. ^W+ grows the window with the focus, which says
+# its new size on its separator; ^Ww moves the focus down.
 size 40x12
 sh seq 1 100 | sed 's/^/f line /' > f
 sh seq 1 100 | sed 's/^/g line /' > g
@@ -26,7 +26,7 @@ g line 3                                |
 g line 4                                |
 g line 5                                |
 g line 6                                |
-________________________________________|uuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuu
+7_rows,_40_columns______________________|uuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuu
 f line 1                                |
 f line 2                                |
 f line 3                                |
@@ -40,7 +40,7 @@ g line 3                                |
 g line 4                                |
 g line 5                                |
 g line 6                                |
-________________________________________|uuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuu
+7_rows,_40_columns______________________|uuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuu
 ^f line 1                                |
 f line 2                                |
 f line 3                                |

@@ -212,4 +212,17 @@ TEST_F(Edge, MessageKeptUntilTheTextScrolls) {
     EXPECT_EQ(scr.text(23).find("a message"), std::string::npos);
 }
 
+// A new size forgets the screen, but not the message drawn after it, such
+// as the one that tells the new size.
+TEST_F(Edge, MessageAfterAResizeStays) {
+    open(numbered(60));
+    drawimage(win);
+    winresize(win, 20, 60);
+    drawmsg(win, true, "20 rows, 60 columns");
+    drawimage(win);
+    EXPECT_EQ(scr.text(19).find("20 rows, 60 columns"), 0u);
+    EXPECT_EQ(scr.text(18), "line 19");
+    EXPECT_EQ(scr.errors, "");
+}
+
 } // namespace
