@@ -33,10 +33,11 @@
 void ttyinit();
 void ttyraw(char *erasekey);
 void ttynormal();
-// Up to `size` keys into `buf`; `timeout` in tenths of a second, 0 to wait
-// for at least one byte. The byte count, 0 after a time-out, -1 when a
-// signal cut the wait short (a resize, a continue, an ending signal). A
-// terminal that has gone (hang-up) records the emergency end and gives -1.
+// Up to `size` keys into `buf`, waiting at most `timeout` tenths of a second
+// (0: not at all), or for at least one byte when it is negative. The byte
+// count, 0 after a time-out, -1 when a signal cut the wait short (a resize,
+// a continue, an ending signal). A terminal that has gone (hang-up) records
+// the emergency end and gives -1.
 int ttyread(char *buf, int size, int timeout);
 // ttyread, then the emergency end (the session kept) when a hang-up or an
 // ending signal came; a lone erase key arrives as a backspace.

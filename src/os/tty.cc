@@ -108,7 +108,7 @@ int ttyread(char *buf, int size, int timeout) {
     }
     pollfd p[2] = {{.fd = 0, .events = POLLIN, .revents = 0},
                    {.fd = sigwakefd(), .events = POLLIN, .revents = 0}};
-    int n = poll(p, p[1].fd >= 0 ? 2 : 1, timeout > 0 ? timeout * 100 : -1);
+    int n = poll(p, p[1].fd >= 0 ? 2 : 1, timeout >= 0 ? timeout * 100 : -1);
     if (n > 0 && p[1].revents) {
         char drain[64];
         while (read(p[1].fd, drain, sizeof drain) > 0) {

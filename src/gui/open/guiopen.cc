@@ -132,7 +132,7 @@ void openloop() {
     char keys[10];
     while (current) {
         (void)eventdraw(current);
-        const int n = ttykeys(keys, sizeof keys, lastwait != MAPWAIT_NONE ? 2 : 0, ttyerasekey);
+        const int n = ttykeys(keys, sizeof keys, lastwait != MAPWAIT_NONE ? 2 : -1, ttyerasekey);
         if (n < 0)
             continue;
         // An empty read is the expired wait: the map layer then takes the

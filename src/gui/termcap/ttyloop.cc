@@ -136,9 +136,10 @@ void loop() {
             break;
         movecurs(current);
         setshape(current->shape);
+        // a wait of 0 tenths (keytime 0) does not wait at all
         const int timeout = lastwait == MAPWAIT_USER  ? static_cast<int>(o_num(og::usertime))
                             : lastwait == MAPWAIT_KEY ? static_cast<int>(o_num(og::keytime))
-                                                      : 0;
+                                                      : -1;
         ttyflush();
         const int n = ttykeys(keys, sizeof keys, timeout, ttyerasekey);
         if (n < 0)
