@@ -37,6 +37,9 @@ struct FontPair {
 };
 using Fonts = std::array<FontPair, FONT_COUNT>;
 
+// The least height of a window, status row included.
+constexpr int MINHEIGHT = 4;
+
 struct TermWindow {
     TermWindow *next;       // the next window down the screen
     int height;             // rows, status row included

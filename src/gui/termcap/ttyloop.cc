@@ -1,5 +1,6 @@
 // The termcap interface's life: taking the terminal, the event loop, giving
 // the terminal up around programs and suspension, and handing it back.
+#include <algorithm>
 #include <cstdlib>
 #include <termcap.h>
 
@@ -60,7 +61,9 @@ void afterinterruption() {
     if (ttygetsize() && current &&
         (winch || rows != ttyrows() || columns != ttycolumns())) {
         reset();
-        chgsize(current, nwindows == 1 ? ttyrows() : current->height, true);
+        // A screen too low for every window may have squeezed this one below
+        // the least height; it gets that back once there is room again.
+        chgsize(current, nwindows == 1 ? ttyrows() : std::max(current->height, MINHEIGHT), true);
     }
 }
 

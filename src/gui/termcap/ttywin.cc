@@ -13,8 +13,6 @@ namespace tcap {
 
 namespace {
 
-constexpr int MINHEIGHT = 4;
-
 void exposeall(TermWindow *tw) {
     eventexpose(gwof(tw), 0, 0, tw->height - 1, ttycolumns() - 1);
 }
