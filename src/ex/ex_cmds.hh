@@ -5,6 +5,8 @@
 //   exsaveconfig                           for "Kovra custom initialization"
 //   ex_if ... ex_xit                       configuration and leaving commands
 //   ex_at ... ex_source                    file, buffer and shell commands
+//   ex_all ... ex_window                   opening and switching windows
+//   colorsave, ex_color, ex_gui            colours, the interface's commands
 #pragma once
 
 #include <optional>
@@ -76,8 +78,8 @@ private:
 
 // ---------------------------------------------------------------- configuration
 
-// Appends what this layer keeps of the configuration (digraphs and aliases)
-// to buf; the executor calls it after the options when it rebuilds the
+// Appends what this layer keeps of the configuration (digraphs, aliases
+// and colours) to buf; the executor calls it after the options when it rebuilds the
 // custom initialisation buffer.
 void exsaveconfig(Buffer *buf);
 
@@ -113,3 +115,18 @@ CommandResult ex_mkexrc(ExCommand &xinf);
 CommandResult ex_next(ExCommand &xinf);
 CommandResult ex_source(ExCommand &xinf);
 CommandResult ex_suspend(ExCommand &xinf);
+
+// ---------------------------------------------------------------- windows
+
+CommandResult ex_all(ExCommand &xinf);
+CommandResult ex_sall(ExCommand &xinf);
+CommandResult ex_split(ExCommand &xinf);
+CommandResult ex_window(ExCommand &xinf);
+
+// ---------------------------------------------------------------- colours and the interface
+
+// Appends "color" commands that set the colours again, under an "if" that
+// runs them only under the interface that has them.
+void colorsave(Buffer *buf);
+CommandResult ex_color(ExCommand &xinf);
+CommandResult ex_gui(ExCommand &xinf);

@@ -54,6 +54,12 @@ extern int expflag;
 Buffer *exwinbuffer(Window *win);
 // The number of windows whose cursor is in buf.
 int exshowing(const Buffer *buf);
+// The buffer already holding the file name, or nullptr.
+Buffer *exbufferoffile(std::string_view name);
+// Asks the interface for a new window on buf running the ex commands of
+// attributes, and gives the focus back to win (where the command ran) for
+// the rest of its work; false after a message when no window could be made.
+[[nodiscard]] bool exnewwindow(Window *win, Buffer *buf, std::string_view attributes);
 // Appends text at the end of buf.
 void exappendtext(Buffer *buf, std::string_view text);
 // A line number's start offset in buf; the end of the buffer past the last line.

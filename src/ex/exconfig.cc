@@ -268,6 +268,7 @@ CommandResult ex_display(ExCommand &xinf) {
 void exsaveconfig(Buffer *buf) {
     exappendtext(buf, digsavetext());
     exappendtext(buf, aliassavetext());
+    colorsave(buf);
 }
 
 // ---------------------------------------------------------------- arguments and version

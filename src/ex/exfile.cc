@@ -32,16 +32,6 @@ long linestart(Buffer *buf, long line) {
 }
 
 
-// The buffer already holding the file `name`, if any.
-Buffer *bufferoffile(std::string_view name) {
-    for (Buffer *b = kovra_buffers; b; b = b->next) {
-        const char *f = b_text(b, ob::filename);
-        if (f && name == f)
-            return b;
-    }
-    return nullptr;
-}
-
 // A command's output to the window, without an interface program hook.
 CommandResult shelloutput(Window *win, const std::string &command) {
     const long refresh = o_num(og::exrefresh);
@@ -306,31 +296,25 @@ CommandResult ex_buffer(ExCommand &xinf) {
     return CMD_DONE;
 }
 
-CommandResult ex_edit(ExCommand &xinf) {
+namespace {
+
+// The file part of edit, ex, visual and open: the new cursor in the file's
+// buffer, or false after a message.
+bool editfile(ExCommand &xinf) {
     Window *win = xinf.win;
-    EditState *st = win ? win->state : nullptr;
-    EditState *acting = st && st->acton ? st->acton : st;
-    if (acting && acting->pop) {
-        msg(LEVEL_ERROR, "[s]$1 only works on window's main buffer", xinf.name);
-        return CMD_ERROR;
-    }
-    if (xinf.files.empty()) {
-        msg(LEVEL_ERROR, "no file name");
-        return CMD_ERROR;
-    }
     const std::string &name = xinf.files[0];
     const char *prev = o_text(og::previousfile);
     long line = prev && name == prev ? o_num(og::previousfileline) : 1;
-    Buffer *existing = bufferoffile(name);
+    Buffer *existing = exbufferoffile(name);
     if (existing && existing != exwinbuffer(win) && b_bool(existing, ob::modified) && !xinf.forced) {
         msg(LEVEL_ERROR, "[S]$1 modified, not saved", b_name(existing));
-        return CMD_ERROR;
+        return false;
     }
     if (!leavebuffer(win, xinf.forced))
-        return CMD_ERROR;
+        return false;
     Buffer *buf = bufload(nullptr, name.c_str(), xinf.forced);
     if (!buf)
-        return CMD_ERROR;
+        return false;
     const long lines = b_num(buf, ob::buflines);
     if (line < 1 || line > lines)
         line = 1;
@@ -347,21 +331,81 @@ CommandResult ex_edit(ExCommand &xinf) {
     if (xinf.newcursor)
         markfree(xinf.newcursor);
     xinf.newcursor = markalloc(buf, linestart(buf, line));
+    return true;
+}
+
+// visual and open: the states above the acted-on one pop when the command
+// is done; it and the states below it work full screen or on the bottom row.
+void setmode(Window *win, EditState *acting, bool open) {
+    for (EditState *s = win->state; s && s != acting; s = s->pop)
+        s->flags |= ST_1LINE;
+    const bool wasopen = (acting->flags & ST_OPEN) != 0;
+    for (EditState *s = acting; s; s = s->pop) {
+        if (open) {
+            s->flags |= ST_OPEN;
+            s->mapflags |= MAP_OPEN;
+        } else {
+            s->flags &= static_cast<uint16_t>(~ST_OPEN);
+            s->mapflags &= static_cast<uint16_t>(~MAP_OPEN);
+        }
+    }
+    // open mode left whatever it wrote on the screen
+    if (wasopen && !open)
+        win->di->redraw = DRAW_SCRATCH;
+}
+
+} // namespace
+
+CommandResult ex_edit(ExCommand &xinf) {
+    Window *win = xinf.win;
+    EditState *st = win ? win->state : nullptr;
+    EditState *acting = st && st->acton ? st->acton : st;
+    if (acting && acting->pop) {
+        msg(LEVEL_ERROR, "[s]$1 only works on window's main buffer", xinf.name);
+        return CMD_ERROR;
+    }
+    const bool modechange = xinf.ident == EX_VISUAL || xinf.ident == EX_OPEN;
+    bool open = xinf.ident == EX_OPEN;
+    if (modechange) {
+        if (gui && gui->exmodeonly) {
+            msg(LEVEL_ERROR, "this gui only supports ex mode");
+            return CMD_ERROR;
+        }
+        if (!open && gui && !gui->moveto) {
+            msg(LEVEL_WARNING, "using open mode");
+            open = true;
+        }
+    }
+    if (!xinf.files.empty()) {
+        if (!editfile(xinf))
+            return CMD_ERROR;
+    } else if (!modechange) {
+        msg(LEVEL_ERROR, "no file name");
+        return CMD_ERROR;
+    }
+    if (modechange && acting)
+        setmode(win, acting, open);
     return CMD_DONE;
 }
 
 CommandResult ex_next(ExCommand &xinf) {
     const bool wnext = xinf.ident == EX_WNEXT;
-    if ((xinf.ident == EX_NEXT || wnext) && !xinf.files.empty()) {
+    // the split forms open a window on the file instead of switching this one
+    const bool split = xinf.ident == EX_SNEXT || xinf.ident == EX_SNEXTP ||
+                       xinf.ident == EX_SREWIND || xinf.ident == EX_SLAST;
+    if ((xinf.ident == EX_NEXT || xinf.ident == EX_SNEXT || wnext) && !xinf.files.empty()) {
         arglist = std::move(xinf.files);
         xinf.files.clear();
         argnext = 0;
     }
     long index;
     switch (xinf.ident) {
-    case EX_REWIND: index = 0; break;
-    case EX_LAST: index = static_cast<long>(arglist.size()) - 1; break;
+    case EX_REWIND:
+    case EX_SREWIND: index = 0; break;
+    case EX_LAST:
+    case EX_SLAST: index = static_cast<long>(arglist.size()) - 1; break;
     case EX_PREVIOUS:
+    case EX_SNEXTP:
         if (argnext < 2) {
             msg(LEVEL_ERROR, "no more files");
             return CMD_ERROR;
@@ -375,7 +419,7 @@ CommandResult ex_next(ExCommand &xinf) {
         return CMD_ERROR;
     }
     Buffer *cur = exwinbuffer(xinf.win);
-    if (cur && (wnext || exshowing(cur) == 1)) {
+    if (cur && !split && (wnext || exshowing(cur) == 1)) {
         if (b_bool(cur, ob::modified) && !o_bool(og::autowrite) && !wnext) {
             if (!xinf.forced) {
                 msg(LEVEL_ERROR, "modified, not written");
@@ -391,9 +435,14 @@ CommandResult ex_next(ExCommand &xinf) {
     Buffer *buf = bufload(nullptr, arglist[static_cast<std::size_t>(index)].c_str(), false);
     if (!buf)
         return CMD_ERROR;
-    if (xinf.newcursor)
-        markfree(xinf.newcursor);
-    xinf.newcursor = markalloc(buf, 0);
+    if (split) {
+        if (!exnewwindow(xinf.win, buf, ""))
+            return CMD_ERROR;
+    } else {
+        if (xinf.newcursor)
+            markfree(xinf.newcursor);
+        xinf.newcursor = markalloc(buf, 0);
+    }
     argnext = static_cast<int>(index) + 1;
     return CMD_DONE;
 }

@@ -13,6 +13,15 @@ int exshowing(const Buffer *buf) {
     return n;
 }
 
+Buffer *exbufferoffile(std::string_view name) {
+    for (Buffer *b = kovra_buffers; b; b = b->next) {
+        const char *f = b_text(b, ob::filename);
+        if (f && name == f)
+            return b;
+    }
+    return nullptr;
+}
+
 void exappendtext(Buffer *buf, std::string_view text) {
     if (text.empty())
         return;
