@@ -7,6 +7,7 @@
 //   ex_at ... ex_source                    file, buffer and shell commands
 //   ex_all ... ex_window                   opening and switching windows
 //   colorsave, ex_color, ex_gui            colours, the interface's commands
+//   ex_map                                 key maps and abbreviations
 #pragma once
 
 #include <optional>
@@ -130,3 +131,6 @@ CommandResult ex_window(ExCommand &xinf);
 void colorsave(Buffer *buf);
 CommandResult ex_color(ExCommand &xinf);
 CommandResult ex_gui(ExCommand &xinf);
+
+// map, unmap, abbreviate, unabbreviate, break and unbreak.
+CommandResult ex_map(ExCommand &xinf);

@@ -58,7 +58,8 @@ void rebuildcustom() {
     Mark from{nullptr, buf, 0}, to{nullptr, buf, b_num(buf, ob::bufchars)};
     bufreplace(from, to, nullptr, 0);
     optsave(buf);
-    exsaveconfig(buf); // digraphs and aliases
+    mapsave(buf);
+    exsaveconfig(buf); // digraphs, aliases and colours
     if (gui && gui->savesettings)
         gui->savesettings(buf, windefault ? windefault->gw : nullptr);
 }

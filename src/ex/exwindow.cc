@@ -111,7 +111,7 @@ Window *namedwindow(Window *win, const std::string &word, bool &badbuffer) {
 } // namespace
 
 bool exnewwindow(Window *win, Buffer *buf, std::string_view attributes) {
-    if (!gui || !gui->creategw(b_name(buf), attributes)) {
+    if (!gui || !gui->creategw || !gui->creategw(b_name(buf), attributes)) {
         msg(LEVEL_ERROR, "can't create another window");
         return false;
     }
