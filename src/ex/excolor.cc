@@ -101,8 +101,12 @@ CommandResult ex_color(ExCommand &xinf) {
         return CMD_DONE;
     }
     ColorRole &role = takerole(text);
+    // "on" right after the role word leaves the foreground empty
     std::string_view fg = text, bg;
-    if (const std::size_t on = text.find(" on "); on != std::string_view::npos) {
+    if (text.starts_with("on ") || text == "on") {
+        fg = {};
+        bg = trimmed(text.substr(2));
+    } else if (const std::size_t on = text.find(" on "); on != std::string_view::npos) {
         fg = text.substr(0, on);
         bg = trimmed(text.substr(on + 4));
     } else if (text.ends_with(" on")) { // "on" and nothing after it: no background

@@ -359,11 +359,13 @@ int matchname(std::string_view typed, std::size_t &len) {
         if (typed.size() < 2 || !isalnumc(static_cast<unsigned char>(typed[1])))
             return cand;
     while (len < typed.size() && isalnumc(static_cast<unsigned char>(typed[len]))) {
+        // The entries sharing the prefix mostly stand together, but not all
+        // ("substitute" and "suspend"): the walk goes on past the others.
         int found = -1;
         for (std::size_t i = static_cast<std::size_t>(cand); i + 1 < table.size(); ++i) {
             std::string_view n = table[i].name;
             if (n.size() < len || n.substr(0, len) != typed.substr(0, len))
-                break;
+                continue;
             if (n.size() > len && n[len] == typed[len]) {
                 found = static_cast<int>(i);
                 break;

@@ -1,0 +1,37 @@
+# ^W s and ^W n open windows through :split and :snew.
+size 60x12
+sh seq 1 100 | sed 's/^/f line /' > f
+run kovra f
+wait-bytes \x1b[?12;25h
+keys 2j<C-w>s
+idle
+screen
+f line 1                                                    |
+f line 2                                                    |
+^f line 3                                                    |
+f line 4                                                    |
+f line 5                                                    |
+...
+f line 1                                                    |
+f line 2                                                    |
+f line 3                                                    |
+f line 4                                                    |
+f line 5                                                    |
+...
+keys <C-w>n
+idle
+screen
+^                                                            |
+~                                                           |
+~                                                           |
+...
+f line 1                                                    |
+f line 2                                                    |
+f line 3                                                    |
+...
+f line 1                                                    |
+f line 2                                                    |
+f line 3                                                    |
+...
+keys :qall!<CR>
+exit 0
