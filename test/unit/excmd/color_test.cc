@@ -4,9 +4,8 @@
 // in a process of its own: the table of colours lives as long as the editor.
 #include "unit/vi/fixture.hh"
 
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include <cstdio>
+#include <cstdlib>
 #include <sstream>
 
 #include "draw/draw.hh"
@@ -80,26 +79,14 @@ std::string run(const Sequence &seq) {
 class ColorCommand : public testing::TestWithParam<Sequence> {};
 
 TEST_P(ColorCommand, Sequence) {
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        close(fds[0]);
-        const std::string diff = run(GetParam());
-        (void)!write(fds[1], diff.data(), diff.size());
-        _exit(0);
-    }
-    close(fds[1]);
-    std::string diff;
-    char piece[4096];
-    for (ssize_t n; (n = read(fds[0], piece, sizeof piece)) > 0;)
-        diff.append(piece, static_cast<std::size_t>(n));
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "crashed";
-    EXPECT_EQ(diff, "");
+    // what went wrong is the child's error output
+    EXPECT_EXIT(
+        {
+            const std::string diff = run(GetParam());
+            std::fputs(diff.c_str(), stderr);
+            std::_Exit(diff.empty() ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
