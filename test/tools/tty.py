@@ -32,10 +32,18 @@ shell command lines.
                            blanks aside)
     resize COLSxROWS       change the terminal size (the program gets SIGWINCH)
     signal NAME            send a signal (TERM, HUP, INT, STOP, CONT, KILL, ...)
+    idle                   wait until the program has read all it was typed and
+                           waits for more keys without a time-out: what it was
+                           typed is handled (kovra drops the keys queued behind
+                           a failing command, and keys queued behind a command
+                           that opens a window act on the old window)
     wait-busy              wait until the program has read all it was typed and
                            is running (not waiting for input): a long command
                            has begun
     hangup                 close the terminal (the program gets a hang-up)
+    cell ROW COL FG BG     wait until the cell (from 0) has these colours: an
+                           ANSI colour number, "-" for the terminal's default,
+                           or #rrggbb
     mark                   start counting output bytes from here
     bytes OP N             the bytes written since "mark", e.g. "bytes <= 120";
                            waits for the screen of the preceding "screen" first
@@ -86,6 +94,16 @@ import termios
 import time
 
 SKIP = 77
+
+
+# The system calls a program waiting for input sleeps in, by machine: the
+# number, and which argument holds the time-out with the value that means
+# none (None: the call has no time-out).
+WAITCALLS = {
+    "x86_64": {"0": (None, 0), "7": (2, 0xFFFFFFFF), "23": (4, 0), "270": (4, 0),
+               "271": (2, 0)},
+    "aarch64": {"63": (None, 0), "72": (4, 0), "73": (2, 0)},
+}
 
 
 class CaseError(Exception):
@@ -177,6 +195,20 @@ class Terminal:
 
     def key(self, code):
         self.lib.vterm_keyboard_key(self.vt, code, 0)
+
+    def colors(self, row, col):
+        """The cell's foreground and background: an ANSI colour number, "-"
+        for the terminal's default, or "#rrggbb"."""
+        cell = VTermCell()
+        self.lib.vterm_screen_get_cell(self.screen, VTermPos(row, col), ctypes.byref(cell))
+
+        def name(c, default):
+            if c.type & default:
+                return "-"
+            if c.type & 0x01: # indexed: the index is the first byte
+                return str(c.r)
+            return "#%02x%02x%02x" % (c.r, c.g, c.b)
+        return name(cell.fg, 0x02), name(cell.bg, 0x04)
 
     def cells(self):
         """Rows of (character, font letter), and the cursor (row, column)."""
@@ -307,6 +339,7 @@ class Run:
         self.record = open(args.record, "wb") if args.record else None
         self.timeout = 10.0 * (4 if args.slow or os.environ.get("CI") else 1)
         self.failures = []
+        self.typed = 0 # the program's read count once it has read what was typed
 
     # ---- the program
 
@@ -325,10 +358,28 @@ class Run:
             finally:
                 os._exit(127)
         self.pid, self.fd = pid, fd
+        self.typed = 0
 
     def reply(self, data):
         if self.fd is not None:
-            os.write(self.fd, data)
+            self.write(data)
+
+    def write(self, data):
+        """Types bytes, counting them for idle()."""
+        before = self.readcount()
+        os.write(self.fd, data)
+        self.typed = max(self.typed, before) + len(data)
+
+    def readcount(self):
+        """The bytes the program has read through read() and its kin."""
+        try:
+            with open("/proc/%d/io" % self.pid) as f:
+                for line in f:
+                    if line.startswith("rchar:"):
+                        return int(line.split()[1])
+        except OSError:
+            pass
+        return 0
 
     def pump(self, wait):
         """Reads what the program wrote, waiting at most `wait` seconds."""
@@ -358,6 +409,24 @@ class Run:
         with open("/proc/%d/stat" % self.pid) as f:
             state = f.read().rsplit(")", 1)[1].split()[0]
         return pending == 0 and state == "R"
+
+    def idle(self, timed=False):
+        """The program has read all it was typed and waits for more without a
+        time-out (a program that waits to see whether a key sequence goes on
+        is not idle yet); with timed, a wait with a time-out counts too."""
+        # what was typed may still be on its way to the terminal's input
+        if self.unread() != 0 or self.readcount() < self.typed:
+            return False
+        try:
+            with open("/proc/%d/syscall" % self.pid) as f:
+                call = f.read().split()
+        except OSError:
+            return False
+        waits = WAITCALLS.get(os.uname().machine, {})
+        if not call or call[0] not in waits:
+            return False
+        arg, forever = waits[call[0]]
+        return timed or arg is None or int(call[1 + arg], 16) == forever
 
     def unread(self):
         """How many bytes typed the program has not read yet."""
@@ -550,7 +619,7 @@ def directives(args, run, lines, casedir):
         elif word == "keys":
             for kind, value in keybytes(rest, run.term):
                 if kind == "raw":
-                    os.write(run.fd, value)
+                    run.write(value)
                 else:
                     run.term.key(value)
         elif word == "screen":
@@ -567,6 +636,9 @@ def directives(args, run, lines, casedir):
             if not run.until(shown, "row"):
                 cells, cursor = run.term.cells()
                 run.fail("line %d: no row shows %r" % (lineno, rest), formatscreen(cells, cursor))
+        elif word == "idle":
+            if not run.until(run.idle, "idle"):
+                run.fail("line %d: the program never waited for input" % lineno)
         elif word == "wait-busy":
             if not run.until(run.busy, "busy"):
                 run.fail("line %d: the program never got busy" % lineno)
@@ -575,6 +647,14 @@ def directives(args, run, lines, casedir):
         elif word == "hangup":
             os.close(run.fd)
             run.fd = None
+        elif word == "cell":
+            words = rest.split()
+            if len(words) != 4:
+                raise CaseError("line %d: cell ROW COL FG BG" % lineno)
+            r, c, want = int(words[0]), int(words[1]), (words[2], words[3])
+            if not run.until(lambda: run.term.colors(r, c) == want, "colors"):
+                run.fail("line %d: cell %d,%d is %s on %s, wanted %s on %s" %
+                         ((lineno, r, c) + run.term.colors(r, c) + want))
         elif word == "mark":
             run.markat = len(run.output)
         elif word == "bytes":
