@@ -383,8 +383,9 @@ CommandResult v_window(Window *win, ViCommand &vinf) {
     }
     if (gui && gui->focusgw)
         gui->focusgw(target->gw);
-    else
-        (void)eventfocus(target->gw);
+    // The event layer follows at once: keys typed ahead in the same read
+    // belong to the focused window.
+    (void)eventfocus(target->gw);
     return CMD_DONE;
 }
 
