@@ -13,6 +13,7 @@
 //   dispbufmove             the normal mode's line moves for a buffer in no window
 //   dispadjust              the buffer layer reports a change of text
 //   displinestart, displinenext   line starts through the line index
+//   dispjoins               a character shows joined to the one before it
 #pragma once
 
 #include <optional>
@@ -122,3 +123,8 @@ void dispadjust(const Mark &from, const Mark &to, long delta);
 // buffer's length after the last line), both through the line index.
 long displinestart(Buffer *buf, long offset);
 long displinenext(Buffer *buf, long offset);
+
+// Whether the character at `at` shows in the cells of the one before it: a
+// character of no width (a combining mark) of a "utf-8" buffer, except at
+// its line's start. The cursor never rests on such a character.
+bool dispjoins(const Mark &at);

@@ -1,6 +1,12 @@
 // The normal display mode: plain text, tabs expanded, control characters as
 // a caret and a letter. Every decision of how many cells a character takes
-// lives in cellwidth() below and in the walks that use it.
+// lives in cellwidth() below and in the walks that use it. In a "utf-8"
+// buffer a character is a UTF-8 sequence of the cells its width gives: a
+// combining mark (width 0) joins the character before it, a character that
+// cannot be shown and an invalid byte take the cells of their stand-ins
+// ("<U+0085>", "<e9>"), and with wrap on a character of two cells that
+// would begin in a row's last column leaves that cell empty and begins the
+// next row.
 #include <algorithm>
 #include <climits>
 #include <array>
@@ -18,26 +24,63 @@
 
 namespace {
 
-// How a window lays out a line: its tab stops, and whether tabs show as ^I.
+// How a window lays out a line: its tab stops, whether tabs show as ^I,
+// its characters, and the rows a wrapping window breaks it into.
 struct Layout {
     long tabstop;
     bool listtabs; // list mode, except on an ex command line
+    Enc enc;
+    long rowcols = 0; // "utf-8" with wrap on: the cells of a row; else 0
+    long lead = 0;    // with rowcols: the cells before the text on a line's first row
+    bool operator==(const Layout &) const = default;
 };
 
 Layout layout(const Window *win, Buffer *buf) {
     const bool acton = win && win->state && win->state->acton;
-    return {std::max(b_num(buf, ob::tabstop), 1L),
-            win && o_winbool(win, ow::list) && !acton};
+    Layout l{std::max(b_num(buf, ob::tabstop), 1L), win && o_winbool(win, ow::list) && !acton,
+             bufenc(buf)};
+    if (win && !acton && l.enc == Enc::utf8 && o_winbool(win, ow::wrap)) {
+        l.rowcols = win->di ? win->di->columns : wincolumns(win);
+        l.lead = o_winbool(win, ow::number) ? 8 : 0;
+    }
+    return l;
 }
 
-// Cells the character c takes when it starts at column col.
-long cellwidth(unsigned char c, long col, const Layout &l) {
+// Cells the byte c takes at column col, as one character of its own.
+long bytewidth(unsigned char c, long col, const Layout &l) {
     if (c == '\t' && !l.listtabs)
         return l.tabstop - col % l.tabstop;
     if (c < 32 || c == 127)
         return 2;
     return 1;
 }
+
+// The stand-in of a character of no width at a line's start, where it has
+// nothing to join.
+std::string loneform(Chr c) {
+    char text[16];
+    const int n = std::snprintf(text, sizeof text, "<U+%04X>", static_cast<unsigned>(c.code));
+    return std::string(text, static_cast<std::size_t>(n));
+}
+
+// Cells the character c takes when it starts at column col; with a filler
+// before a character of two cells, 3.
+long cellwidth(Chr c, long col, const Layout &l) {
+    if (c.code < 0x80 || l.enc == Enc::latin1)
+        return bytewidth(static_cast<unsigned char>(c.code), col, l);
+    const int w = chrwidth(c, l.enc);
+    if (w == 0 && col == 0)
+        return static_cast<long>(loneform(c).size());
+    if (w == 2 && l.rowcols > 1 && (col + l.lead) % l.rowcols == l.rowcols - 1)
+        return 3;
+    return w;
+}
+
+// A character that shows as itself in the cells its width gives.
+bool showsitself(Chr c, long w) { return !chrisbad(c.code) && w == chrwidth(c, Enc::utf8); }
+
+// The character at the scan's pointer.
+Chr chrhere(Scan &scan, Enc enc) { return chrscan(scan.ptr(), enc); }
 
 // ---- remembered columns of long lines
 //
@@ -66,8 +109,7 @@ unsigned long usetick = 0;
 LineCols &colsof(Buffer *buf, long start, const Layout &l) {
     LineCols *slot = &linecols[0];
     for (LineCols &lc : linecols) {
-        if (lc.buf == buf && lc.start == start && lc.lay.tabstop == l.tabstop &&
-            lc.lay.listtabs == l.listtabs) {
+        if (lc.buf == buf && lc.start == start && lc.lay == l) {
             lc.used = ++usetick;
             return lc;
         }
@@ -90,6 +132,23 @@ struct Walk {
     LineCols *lc;
     long offset;
     long col;
+
+    // Steps over the character at the scan's pointer p; the result is the
+    // scan's next character (nullptr at the end). w: the cells it took.
+    const char *step(Scan &scan, const char *p, long &w) {
+        const auto b = static_cast<unsigned char>(*p);
+        if (b < 0x80 || lay.enc == Enc::latin1) {
+            w = bytewidth(b, col, lay);
+            col += w;
+            ++offset;
+            return scan.next();
+        }
+        const Chr c = chrscan(scan.ptr(), lay.enc);
+        w = cellwidth(c, col, lay);
+        col += w;
+        offset += c.len;
+        return chrscannext(scan.ptr(), lay.enc);
+    }
 
     // The best start for reaching offset `to` (pick: by offset) or column
     // `want` (by column).
@@ -136,9 +195,10 @@ long columnat(Buffer *buf, long start, long to, const Layout &l) {
     const Mark at{nullptr, buf, w.offset};
     Scan scan(&at);
     long due = w.due();
-    for (const char *p = scan.get(); p && w.offset < to; p = scan.next()) {
-        w.col += cellwidth(static_cast<unsigned char>(*p), w.col, l);
-        if (++w.offset == due)
+    long width = 0;
+    for (const char *p = scan.get(); p && w.offset < to;) {
+        p = w.step(scan, p, width);
+        if (w.offset >= due)
             due = w.note();
     }
     return w.col;
@@ -162,86 +222,100 @@ Mark nmove(Window *win, const Mark &from, long delta, long wantcol, bool cmd) {
     return Mark{nullptr, from.buffer, dmnormalmove(win, from, delta, wantcol, cmd)};
 }
 
-enum class Kind { blank, word, punct };
-
-Kind kindof(unsigned char c) {
-    if (kvrisspace(c))
-        return Kind::blank;
-    if (kvrisalnum(c) || c == '_')
-        return Kind::word;
-    return Kind::punct;
+// The start of the character that holds the byte at offset, moved back
+// over characters that join the one before them.
+long charstart(Buffer *buf, long offset) {
+    if (bufenc(buf) == Enc::latin1)
+        return offset;
+    Mark m{nullptr, buf, chrstart(Mark{nullptr, buf, offset})};
+    while (dispjoins(m))
+        m.offset = chrprev(m);
+    return m.offset;
 }
 
 bool nwordmove(Mark &mark, long count, bool backward, bool whitespace) {
     Buffer *buf = mark.buffer;
+    const Enc enc = bufenc(buf);
     const long len = b_num(buf, ob::bufchars);
     long offset = mark.offset;
     if (len == 0)
         return false;
     bool inword = false, inpunct = false;
     if (!backward && whitespace && offset < len) {
-        const Kind k = kindof(static_cast<unsigned char>(scanchar(&mark)));
-        inword = k == Kind::word;
-        inpunct = k == Kind::punct;
+        const ChrClass k = chrclass(chrat(mark).code, enc);
+        inword = k == ChrClass::word;
+        inpunct = k == ChrClass::punct;
     }
     if (backward) {
         if (offset > 0) {
-            const Mark at{nullptr, buf, offset - 1};
+            long pos = chrprev(Mark{nullptr, buf, offset}); // the character scanned
+            const Mark at{nullptr, buf, pos};
             Scan scan(&at);
-            for (const char *p = scan.get(); p && count > 0 && offset > 0; p = scan.prev()) {
-                switch (kindof(static_cast<unsigned char>(*p))) {
-                case Kind::blank:
+            for (const char *p = scan.get(); p && count > 0 && offset > 0;) {
+                switch (chrclass(chrhere(scan, enc).code, enc)) {
+                case ChrClass::blank:
                     count -= inword || inpunct;
                     inword = inpunct = false;
                     break;
-                case Kind::word:
+                case ChrClass::word:
                     count -= inpunct;
                     inpunct = false;
                     inword = true;
                     break;
-                case Kind::punct:
+                case ChrClass::punct:
                     count -= inword;
                     inword = false;
                     inpunct = true;
                     break;
                 }
                 if (count > 0)
-                    --offset;
+                    offset = pos;
+                if (pos == 0)
+                    break;
+                p = chrscanprev(scan.ptr(), enc);
+                if (p)
+                    pos -= chrhere(scan, enc).len;
             }
         }
         if (count > 0 && offset == 0 && (inword || inpunct))
             --count;
     } else {
-        const Mark at{nullptr, buf, std::min(offset + 1, len)};
+        long next = offset < len ? chrnext(mark) : len; // the character scanned
+        const Mark at{nullptr, buf, next};
         Scan scan(&at);
-        for (const char *p = scan.get(); p && count > 0 && offset < len - 1; p = scan.next()) {
-            switch (kindof(static_cast<unsigned char>(*p))) {
-            case Kind::blank:
+        for (const char *p = scan.get(); p && count > 0 && next < len;) {
+            const Chr c = chrhere(scan, enc);
+            switch (chrclass(c.code, enc)) {
+            case ChrClass::blank:
                 count -= (inword || inpunct) && !whitespace;
                 inword = inpunct = false;
                 break;
-            case Kind::word:
+            case ChrClass::word:
                 count -= (!inword && whitespace) || inpunct;
                 inword = true;
                 inpunct = false;
                 break;
-            case Kind::punct:
+            case ChrClass::punct:
                 count -= (!inpunct && whitespace) || inword;
                 inpunct = true;
                 inword = false;
                 break;
             }
             if (count > 0 || whitespace)
-                ++offset;
+                offset = next;
+            next += c.len;
+            p = enc == Enc::latin1 ? scan.next() : chrscannext(scan.ptr(), enc);
         }
-        if (whitespace && count == 1 && offset >= len - 1) {
-            offset = len - 1;
+        const long last = chrprev(Mark{nullptr, buf, len});
+        if (whitespace && count == 1 && offset >= last) {
+            offset = last;
             count = 0;
         }
     }
     if (count > 0)
         return false;
-    mark.offset = offset;
+    // a mark that joins the character before it is no place to stop
+    mark.offset = offset < len ? charstart(buf, offset) : offset;
     return true;
 }
 
@@ -268,6 +342,85 @@ Mark nsetup(Window *win, const Mark &top, long cursor, const Mark &bottom, DispD
 // Ordinary characters go to draw in runs of at most this many.
 constexpr long RUNMAX = 100;
 
+// Draws a "utf-8" line from the scan's pointer p, at column col and buffer
+// offset `offset`, up to its newline or the end of the text; the result is
+// the scan's pointer there. When the walk ends early, offset becomes -1
+// (draw wanted no more) or -2 - the offset after a page break.
+const char *utf8line(const Layout &lay, DrawFunc draw, Scan &scan, const char *p, long &col,
+                     long &offset, bool pagebreaks) {
+    while (p && *p != '\n') {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c >= 32 && c != 127) {
+            // a run of ASCII and of characters that show as themselves,
+            // never beyond the scan window it points into
+            const long room = std::min(scan.right(), RUNMAX);
+            long n = 0, cells = 0;
+            while (n < room) {
+                const auto b = static_cast<unsigned char>(p[n]);
+                if (b < 0x80) {
+                    if (b < 32 || b == 127)
+                        break;
+                    ++n, ++cells;
+                    continue;
+                }
+                const Chr ch = chrdecode(p + n, static_cast<std::size_t>(room - n), Enc::utf8);
+                const long w = cellwidth(ch, col + cells, lay);
+                if (!showsitself(ch, w))
+                    break;
+                n += ch.len;
+                cells += w;
+            }
+            if (n > 0) {
+                if (!draw(p, n, 'n', offset)) {
+                    offset = -1;
+                    return p;
+                }
+                col += cells;
+                offset += n;
+                *scan.ptr() += n - 1; // inside the window: room counted from it
+                p = scan.next();
+                continue;
+            }
+        }
+        // one character on its own
+        const Chr ch = chrhere(scan, Enc::utf8);
+        if (ch.code == '\f' && pagebreaks) {
+            (void)draw(p, 1, 'n', offset);
+            offset = -2 - (offset + 1);
+            return p;
+        }
+        const long w = cellwidth(ch, col, lay);
+        bool more = true;
+        if (ch.code == '\t' && !lay.listtabs) {
+            more = draw(" ", -w, 'n', offset);
+        } else if (showsitself(ch, w) || (w == 3 && chrwidth(ch, Enc::utf8) == 2)) {
+            // cut by the end of the scan window, or after the filler that
+            // leaves a row's last cell empty
+            std::string bytes;
+            chrappend(bytes, ch.code, Enc::utf8);
+            if (w == 3)
+                more = draw(" ", 1, 'n', -1);
+            more = more && draw(bytes.data(), static_cast<long>(bytes.size()), 'n', offset);
+        } else {
+            // a control, an invalid byte, a character that cannot be shown or
+            // a mark with nothing to join: its stand-in, every cell at its offset
+            const ChrForm form = chrform(ch, Enc::utf8);
+            const std::string text =
+                form.standin ? std::string(form.text, form.len) : loneform(ch);
+            for (std::size_t i = 0; more && i < text.size(); ++i)
+                more = draw(text.data() + i, 1, 'n', offset);
+        }
+        col += w;
+        offset += ch.len;
+        if (!more) {
+            offset = -1;
+            return p;
+        }
+        p = chrscannext(scan.ptr(), Enc::utf8);
+    }
+    return p;
+}
+
 Mark nimage(Window *win, const Mark &line, DispData *, DrawFunc draw) {
     Buffer *buf = line.buffer;
     const long len = b_num(buf, ob::bufchars);
@@ -289,11 +442,16 @@ Mark nimage(Window *win, const Mark &line, DispData *, DrawFunc draw) {
         if (!atstart)
             col = columnat(buf, displinestart(buf, offset), offset, lay);
     }
+    if (lay.enc == Enc::utf8) {
+        p = utf8line(lay, draw, scan, p, col, offset, pagebreaks);
+        if (offset < 0)
+            return offset == -1 ? stopped() : Mark{nullptr, buf, -offset - 2};
+    }
     auto ordinary = [](char ch) {
         const auto u = static_cast<unsigned char>(ch);
         return u >= 32 && u != 127;
     };
-    for (; p && *p != '\n'; p = scan.next(), ++offset) {
+    for (; lay.enc == Enc::latin1 && p && *p != '\n'; p = scan.next(), ++offset) {
         const auto c = static_cast<unsigned char>(*p);
         if (ordinary(*p)) {
             // a run of ordinary characters, never beyond the scan window it
@@ -313,7 +471,7 @@ Mark nimage(Window *win, const Mark &line, DispData *, DrawFunc draw) {
             (void)draw(p, 1, 'n', offset);
             return Mark{nullptr, buf, offset + 1};
         }
-        const long w = cellwidth(c, col, lay);
+        const long w = bytewidth(c, col, lay);
         bool more;
         if (c == '\t' && !lay.listtabs) {
             more = draw(" ", -w, 'n', offset);
@@ -440,14 +598,17 @@ long dmnormalcolumn(Window *win, const Mark &mark, bool cmd) {
     const Layout lay = layout(win, buf);
     const long start = displinestart(buf, mark.offset);
     long col = columnat(buf, start, mark.offset, lay);
-    if (cmd) {
-        if (mark.offset < len) {
-            const int c = scanchar(&mark);
-            col += c == '\n' ? 1 : cellwidth(static_cast<unsigned char>(c), col, lay);
-        }
-        if (col > 0)
-            --col;
+    if (cmd || lay.rowcols > 0) {
+        const Chr c = chrat(mark);
+        const long w = mark.offset >= len || c.code == '\n' ? 1 : cellwidth(c, col, lay);
+        // a character after the filler that leaves a row's last cell empty
+        if (!cmd && w == 3 && chrwidth(c, lay.enc) == 2)
+            ++col;
+        if (cmd)
+            col += w;
     }
+    if (cmd && col > 0)
+        --col;
     return col;
 }
 
@@ -461,21 +622,26 @@ long dmnormalmove(Window *win, const Mark &from, long delta, long wantcol, bool 
     Walk w{buf, lay, colcache(buf, start, end, lay), start, 0};
     w.startnear(wantcol, true);
     bool atend = false;
+    long last = -1; // the last character walked that takes cells
     {
         const Mark at{nullptr, buf, w.offset};
         Scan scan(&at);
         const char *p = scan.get();
         long due = w.due();
-        for (; p && *p != '\n' && w.col <= wantcol; p = scan.next()) {
-            w.col += cellwidth(static_cast<unsigned char>(*p), w.col, lay);
-            if (++w.offset == due)
+        long width = 0;
+        while (p && *p != '\n' && w.col <= wantcol) {
+            const long here = w.offset;
+            p = w.step(scan, p, width);
+            if (width > 0)
+                last = here;
+            if (w.offset >= due)
                 due = w.note();
         }
         atend = !p || *p == '\n';
     }
     long pos = w.offset;
     if (w.col > 0 && (cmd || !(atend && wantcol >= w.col)))
-        --pos;
+        pos = last >= 0 ? last : chrprev(Mark{nullptr, buf, pos});
     return pos;
 }
 
@@ -497,6 +663,17 @@ void dmnormaladjust(const Mark &from, const Mark &to, long delta) {
             lc.points.clear();
         }
     }
+}
+
+bool dispjoins(const Mark &at) {
+    Buffer *buf = at.buffer;
+    if (bufenc(buf) == Enc::latin1 || at.offset <= 0 || at.offset >= b_num(buf, ob::bufchars))
+        return false;
+    const Chr c = chrat(at);
+    if (c.code < 0x80 || chrisbad(c.code) || chrwidth(c, Enc::utf8) != 0)
+        return false;
+    const Mark before{nullptr, buf, at.offset - 1};
+    return scanchar(&before) != '\n';
 }
 
 long displinestart(Buffer *buf, long offset) {

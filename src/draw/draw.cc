@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "buffer/buffer.hh"
@@ -35,6 +36,8 @@ struct Drawing {
     long capacity = 0;   // text x cols
     bool wrap = true;    // long lines continue on the next row
     bool cmd = false;    // the vi command state governs the cursor
+    bool utf8 = false;   // the buffer's characters are UTF-8
+    long lastcell = -1;  // the current line's last visible cell, for combining marks
     long skip = 0;       // the first visible column while wrap is off
     int limit = 0;       // the cursor must end above this row
     long cell0 = 0;      // cell of the current screen line's column 0 (wrap off: its row's start)
@@ -74,7 +77,7 @@ void scrollimage(long n) {
     const auto cols = static_cast<std::size_t>(d.cols);
     const auto from = static_cast<std::size_t>(n) * cols, count = static_cast<std::size_t>(keep) * cols;
     if (keep > 0) {
-        std::memmove(di->newchar.data(), di->newchar.data() + from, count);
+        std::memmove(di->newchar.data(), di->newchar.data() + from, count * sizeof(Cell));
         std::memmove(di->newfont.data(), di->newfont.data() + from, count);
         std::memmove(di->celloffset.data(), di->celloffset.data() + from, count * sizeof(long));
     }
@@ -104,11 +107,12 @@ void scrollimage(long n) {
     d.scrolls += n;
     d.cell0 -= n * d.cols;
     d.linecell0 -= n * d.cols;
+    d.lastcell = d.lastcell >= n * d.cols ? d.lastcell - n * d.cols : -1;
 }
 
 // One cell of the current line at column d.col; false when nothing more of
 // the line is wanted.
-bool fillcell(char c, char font, long offset) {
+bool fillcell(Cell c, char font, long offset) {
     DrawInfo *di = d.di;
     long cell;
     bool visible;
@@ -142,7 +146,64 @@ bool fillcell(char c, char font, long offset) {
         di->newfont[i] = font;
         di->celloffset[i] = offset;
     }
+    d.lastcell = visible ? cell : -1;
     ++d.col;
+    return true;
+}
+
+bool numberhere();
+
+// A character of two cells. With wrap on it never starts in a row's last
+// column: that cell stays empty and the character begins the next row. With
+// wrap off, one cut by an edge of the window shows as a filler cell, '<' at
+// the left edge and '>' at the right.
+bool fillwide(Cell c, char font, long offset) {
+    if (d.wrap) {
+        if (d.col % d.cols == d.cols - 1 && !fillcell(' ', 'n', -1))
+            return false;
+        return fillcell(c | CELL_WIDE, font, offset) && fillcell(CELL_NEXT, font, offset);
+    }
+    if (d.col == d.skip - 1) {
+        ++d.col;
+        return numberhere() && fillcell('<', font, offset);
+    }
+    if (d.col == d.skip + d.cols - 1) {
+        (void)fillcell('>', font, offset);
+        ++d.col;
+        return false;
+    }
+    return fillcell(c | CELL_WIDE, font, offset) && fillcell(CELL_NEXT, font, offset);
+}
+
+// A drawing starts the table of clusters afresh once it grew past this.
+constexpr std::size_t CLUSTERS_KEPT = 4096;
+
+// The cells of the screen's image that hold a cluster become unknown (they
+// are drawn again), and the table starts empty.
+void forgetclusters(DrawInfo *di) {
+    for (std::size_t i = 0; i < di->curchar.size(); ++i)
+        if (di->curchar[i] & CELL_CLUSTER)
+            di->curchar[i] = ' ', di->curfont[i] = '?';
+    di->clusters.clear();
+    di->clusterof.clear();
+}
+
+// A combining mark joins the last cell of its line; when none is in view
+// (hidden at the left), it does not show.
+bool joincell(Chr ch, long offset) {
+    DrawInfo *di = d.di;
+    if (d.lastcell < 0)
+        return true;
+    auto i = static_cast<std::size_t>(d.lastcell);
+    if (di->newchar[i] == CELL_NEXT && i > 0)
+        --i;
+    const Cell base = di->newchar[i];
+    std::string text = drawcelltext(di, base);
+    chrappend(text, ch.code, Enc::utf8);
+    if (const std::optional<Cell> c = clustercell(di, text))
+        di->newchar[i] = *c | (base & CELL_WIDE);
+    if (offset == d.cursor)
+        di->cursrow = static_cast<int>(d.lastcell / d.cols);
     return true;
 }
 
@@ -152,7 +213,7 @@ bool numberhere() {
         return true;
     d.numberdone = true;
     for (const char c : d.number)
-        if (!fillcell(c, 'n', -1))
+        if (!fillcell(static_cast<unsigned char>(c), 'n', -1))
             return false;
     return true;
 }
@@ -236,7 +297,28 @@ bool putcell(unsigned char c, char font, long offset) {
         font = static_cast<char>(kvrtoupper(static_cast<unsigned char>(font)));
     if (c == '\n')
         return newlinecell(font, offset);
-    return fillcell(static_cast<char>(c), font, offset);
+    return fillcell(c, font, offset);
+}
+
+// A character of a "utf-8" buffer above ASCII that can be shown; where
+// nonascii says the terminal shows none, each of its cells is a '.'.
+bool pututf8(Chr ch, char font, long offset) {
+    const int w = chrwidth(ch, Enc::utf8);
+    const char na = o_letter(og::nonascii);
+    if (na == 'n' || na == 's') {
+        for (int i = 0; i < w; ++i)
+            if (!putcell('.', font, offset))
+                return false;
+        return true;
+    }
+    if (w == 0)
+        return joincell(ch, offset);
+    if (!numberhere())
+        return false;
+    if (highlighted(offset, 'x'))
+        font = static_cast<char>(kvrtoupper(static_cast<unsigned char>(font)));
+    const Cell c = CELL_CHAR | ch.code;
+    return w == 2 ? fillwide(c, font, offset) : fillcell(c, font, offset);
 }
 
 // Cells that need none of putcell's cases: printable ASCII, the line
@@ -261,10 +343,13 @@ bool fastrun(const char *text, long count, char font, long offset) {
     }
     DrawInfo *di = d.di;
     const auto at = static_cast<std::size_t>(cell);
-    std::copy_n(text, count, di->newchar.begin() + static_cast<long>(at));
+    Cell *to = di->newchar.data() + at;
+    for (long i = 0; i < count; ++i)
+        to[i] = static_cast<unsigned char>(text[i]);
     std::fill_n(di->newfont.begin() + static_cast<long>(at), count, font);
     for (long i = 0; i < count; ++i)
         di->celloffset[at + static_cast<std::size_t>(i)] = offset + i;
+    d.lastcell = cell + count - 1;
     if (d.cursor >= offset && d.cursor < offset + count)
         di->cursrow = static_cast<int>((cell + d.cursor - offset) / d.cols);
     d.col += count;
@@ -281,9 +366,41 @@ bool drawchar(const char *text, long count, char font, long offset) {
     }
     if (count > 1 && fastrun(text, count, font, offset))
         return true;
-    for (long i = 0; i < count; ++i)
-        if (!putcell(static_cast<unsigned char>(text[i]), font, offset < 0 ? offset : offset + i))
+    if (!d.utf8 || offset < 0) {
+        for (long i = 0; i < count; ++i)
+            if (!putcell(static_cast<unsigned char>(text[i]), font, offset < 0 ? offset : offset + i))
+                return false;
+        return true;
+    }
+    // the characters of a "utf-8" buffer, at the offsets of their first bytes
+    for (long i = 0; i < count;) {
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            long j = i + 1;
+            while (j < count && static_cast<unsigned char>(text[j]) >= 32 &&
+                   static_cast<unsigned char>(text[j]) < 127)
+                ++j;
+            if (j - i > 1 && fastrun(text + i, j - i, font, offset + i)) {
+                i = j;
+                continue;
+            }
+            if (!putcell(static_cast<unsigned char>(text[i]), font, offset + i))
+                return false;
+            ++i;
+            continue;
+        }
+        const Chr ch = chrdecode(text + i, static_cast<std::size_t>(count - i), Enc::utf8);
+        const int w = chrwidth(ch, Enc::utf8);
+        if (chrisbad(ch.code) || w > 2) {
+            // what a mode passed that cannot be shown: its stand-in
+            const ChrForm form = chrform(ch, Enc::utf8);
+            for (int k = 0; k < form.len; ++k)
+                if (!putcell(static_cast<unsigned char>(form.text[k]), font, offset + i))
+                    return false;
+        } else if (!pututf8(ch, font, offset + i)) {
             return false;
+        }
+        i += ch.len;
+    }
     return true;
 }
 
@@ -398,6 +515,7 @@ long drawline(long start) {
     Window *win = d.win;
     DrawInfo *di = d.di;
     d.col = 0;
+    d.lastcell = -1;
     d.numberdone = d.widthset = false;
     d.number.clear();
     if (d.first < 0)
@@ -476,7 +594,48 @@ long fillimage(long top) {
 
 // ---- comparing the images and updating the screen
 
-bool blanknormal(char c, char f) { return c == ' ' && f == 'n'; }
+bool blanknormal(Cell c, char f) { return c == ' ' && f == 'n'; }
+
+bool iswide(Cell c) { return (c & CELL_WIDE) != 0; }
+
+// A terminal keeps a character of two cells whole: drawing over either half
+// takes the other with it, and one shifted in half is gone. Cells of the
+// screen's image that lost their other half, and (with `changing`) cells
+// whose other half is about to be drawn over, become unknown: they are
+// drawn again.
+void orphans(Cell *cc, char *cf, const Cell *nc, const char *nf, long cols) {
+    for (long x = 0; x < cols; ++x) {
+        const bool changes = nc && (nc[x] != cc[x] || nf[x] != cf[x]);
+        if (cc[x] == CELL_NEXT && x > 0 && (changes || !iswide(cc[x - 1])))
+            cc[x - 1] = ' ', cf[x - 1] = '?', cc[x] = ' ', cf[x] = '?';
+        else if (cc[x] == CELL_NEXT && x == 0)
+            cc[x] = ' ', cf[x] = '?';
+        else if (iswide(cc[x]) && (x + 1 == cols || cc[x + 1] != CELL_NEXT || changes))
+            cc[x] = ' ', cf[x] = '?';
+    }
+}
+
+// The bytes that show the cells [from, from + n) of an image.
+void celltext(std::string &out, const DrawInfo *di, const Cell *cells, long n) {
+    out.clear();
+    for (long k = 0; k < n; ++k) {
+        const Cell c = cells[k];
+        if (cellisbyte(c))
+            out += static_cast<char>(c);
+        else
+            out += drawcelltext(di, c);
+    }
+}
+
+// Sends n cells of one font and one kind (bytes, or UTF-8 characters).
+void sendcells(Window *win, char font, const Cell *cells, long n) {
+    static std::string text;
+    celltext(text, win->di, cells, n);
+    if (cellisbyte(cells[0]))
+        guidraw(win, font, text);
+    else
+        guidrawutf8(win, font, text, static_cast<int>(n));
+}
 
 std::size_t at(const DrawInfo *di, long row, long col) {
     return static_cast<std::size_t>(row * di->columns + col);
@@ -596,7 +755,7 @@ void mirrorscroll(DrawInfo *di, long r, long q, long bottom) {
 // The screen's image follows a shift of row r's cells from column c by q.
 void mirrorshift(DrawInfo *di, long r, long c, long q) {
     const char freedfont = gui->scrollsblank ? 'n' : '?';
-    char *ch = di->curchar.data() + at(di, r, 0);
+    Cell *ch = di->curchar.data() + at(di, r, 0);
     char *fo = di->curfont.data() + at(di, r, 0);
     const long cols = di->columns;
     if (q > 0) {
@@ -610,12 +769,15 @@ void mirrorshift(DrawInfo *di, long r, long c, long q) {
         for (long x = std::max(cols + q, c); x < cols; ++x)
             ch[x] = ' ', fo[x] = freedfont;
     }
+    orphans(ch, fo, nullptr, nullptr, cols);
 }
 
 // How many more of row r's cells shifting them from column x by q puts
 // where the new image wants them, up to column end.
 long shiftgain(const DrawInfo *di, long r, long x, long q, long end) {
     const std::size_t base = at(di, r, 0);
+    if (di->curchar[base + static_cast<std::size_t>(x)] == CELL_NEXT)
+        return 0; // it would cut a character in two
     long gained = 0;
     for (long k = std::max(x, x + q); k < end && k - q < di->columns; ++k) {
         const std::size_t now = base + static_cast<std::size_t>(k);
@@ -648,11 +810,13 @@ void updaterow(Window *win, long r, long last) {
     DrawInfo *di = win->di;
     const long cols = di->columns;
     const std::size_t base = at(di, r, 0);
-    const char *nc = di->newchar.data() + base, *nf = di->newfont.data() + base;
-    char *cc = di->curchar.data() + base, *cf = di->curfont.data() + base;
+    const Cell *nc = di->newchar.data() + base;
+    const char *nf = di->newfont.data() + base;
+    Cell *cc = di->curchar.data() + base;
+    char *cf = di->curfont.data() + base;
     auto same = [&](long x) { return nc[x] == cc[x] && nf[x] == cf[x]; };
     DrawRow &row = di->newrow[static_cast<std::size_t>(r)];
-    if (std::memcmp(nc, cc, static_cast<std::size_t>(cols)) == 0 &&
+    if (std::memcmp(nc, cc, static_cast<std::size_t>(cols) * sizeof(Cell)) == 0 &&
         std::memcmp(nf, cf, static_cast<std::size_t>(cols)) == 0)
         return; // most rows did not change
     // A status row that a scroll brought in from below the window is not
@@ -664,6 +828,7 @@ void updaterow(Window *win, long r, long last) {
         std::fill(cc, cc + cols, ' ');
         std::fill(cf, cf + cols, 'n');
     }
+    orphans(cc, cf, nc, nf, cols);
     long end = cols;
     while (end > 0 && blanknormal(nc[end - 1], nf[end - 1]))
         --end;
@@ -673,6 +838,8 @@ void updaterow(Window *win, long r, long last) {
             ++x;
             continue;
         }
+        if (nc[x] == CELL_NEXT && x > 0)
+            --x; // a character is drawn from its first cell
         if (win->guicol != x || win->guirow != r)
             guimoveto(win, static_cast<int>(x), static_cast<int>(r));
         if (row.widthchange != 0) {
@@ -692,8 +859,9 @@ void updaterow(Window *win, long r, long last) {
             }
         }
         const char font = nf[x];
+        const bool bytes = cellisbyte(nc[x]);
         long lastchanged = x, gap = 0;
-        for (long k = x + 1; k < drawend && nf[k] == font; ++k) {
+        for (long k = x + 1; k < drawend && nf[k] == font && cellisbyte(nc[k]) == bytes; ++k) {
             if (same(k)) {
                 if (++gap >= gui->movecost)
                     break;
@@ -702,8 +870,17 @@ void updaterow(Window *win, long r, long last) {
                 lastchanged = k;
             }
         }
+        if (iswide(nc[lastchanged])) {
+            // the second cell goes with the first, where the row lets it
+            if (lastchanged + 1 < last)
+                ++lastchanged;
+            else if (lastchanged == x)
+                break;
+            else
+                --lastchanged;
+        }
         const long n = lastchanged - x + 1;
-        guidraw(win, font, std::string_view(nc + x, static_cast<std::size_t>(n)));
+        sendcells(win, font, nc + x, n);
         std::copy_n(nc + x, n, cc + x);
         std::copy_n(nf + x, n, cf + x);
         x = lastchanged + 1;
@@ -727,7 +904,7 @@ void putstatus(DrawInfo *di, long col, std::string_view text, char font) {
         const long x = col + static_cast<long>(i);
         if (x < 0 || x >= di->columns)
             continue;
-        di->newchar[base + static_cast<std::size_t>(x)] = text[i];
+        di->newchar[base + static_cast<std::size_t>(x)] = static_cast<unsigned char>(text[i]);
         di->newfont[base + static_cast<std::size_t>(x)] = font;
     }
 }
@@ -854,6 +1031,32 @@ void scrollbar(Window *win) {
 
 } // namespace
 
+// Images hold this many clusters at most; a mark that would make one more
+// is not shown.
+constexpr std::size_t CLUSTERS_MAX = 1 << 16;
+
+std::optional<Cell> clustercell(DrawInfo *di, const std::string &text) {
+    if (const auto it = di->clusterof.find(text); it != di->clusterof.end())
+        return CELL_CLUSTER | it->second;
+    if (di->clusters.size() >= CLUSTERS_MAX)
+        return std::nullopt;
+    const auto index = static_cast<Cell>(di->clusters.size());
+    di->clusters.push_back(text);
+    di->clusterof.emplace(text, index);
+    return CELL_CLUSTER | index;
+}
+
+std::string drawcelltext(const DrawInfo *di, Cell c) {
+    std::string out;
+    if (cellisbyte(c))
+        out += static_cast<char>(c);
+    else if (c & CELL_CLUSTER)
+        out = di->clusters[c & CELL_INDEX];
+    else if (c & CELL_CHAR)
+        chrappend(out, c & CELL_INDEX, Enc::utf8);
+    return out;
+}
+
 DrawInfo *drawalloc(int rows, int columns) {
     DrawInfo *di = new DrawInfo{};
     const auto cells = static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns);
@@ -951,6 +1154,9 @@ void drawimage(Window *win) {
     d.capacity = static_cast<long>(d.text) * d.cols;
     d.wrap = o_winbool(win, ow::wrap);
     d.cmd = cmd;
+    d.utf8 = bufenc(buf) == Enc::utf8;
+    if (di->clusters.size() > CLUSTERS_KEPT)
+        forgetclusters(di);
     d.cursorline = displinestart(buf, cursor);
     if (win->seltop && win->selbottom) {
         d.selection = true;
@@ -1029,7 +1235,9 @@ void drawexpose(Window *win, int top, int left, int bottom, int right) {
     DrawInfo *di = win->di;
     for (int r = top; r <= bottom; ++r) {
         const std::size_t base = at(di, r, 0);
-        char *cc = di->curchar.data() + base, *cf = di->curfont.data() + base;
+        Cell *cc = di->curchar.data() + base;
+        char *cf = di->curfont.data() + base;
+        orphans(cc, cf, nullptr, nullptr, di->columns);
         // a cell whose content is not known is painted blank
         for (int x = left; x <= right; ++x)
             if (cf[x] == '?')
@@ -1037,12 +1245,16 @@ void drawexpose(Window *win, int top, int left, int bottom, int right) {
         int trimmed = di->columns;
         while (trimmed > left && blanknormal(cc[trimmed - 1], cf[trimmed - 1]))
             --trimmed;
-        guimoveto(win, left, r);
-        for (int x = left; x < std::min(right + 1, trimmed);) {
+        const int from = left > 0 && cc[left] == CELL_NEXT ? left - 1 : left;
+        guimoveto(win, from, r);
+        const int limit = std::min(right + 1, trimmed);
+        for (int x = from; x < limit;) {
             int e = x + 1;
-            while (e < std::min(right + 1, trimmed) && cf[e] == cf[x])
+            while (e < limit && cf[e] == cf[x] && cellisbyte(cc[e]) == cellisbyte(cc[x]))
                 ++e;
-            guidraw(win, cf[x], std::string_view(cc + x, static_cast<std::size_t>(e - x)));
+            if (iswide(cc[e - 1]) && e < di->columns)
+                ++e;
+            sendcells(win, cf[x], cc + x, e - x);
             x = e;
         }
         if (right + 1 > trimmed)
@@ -1061,8 +1273,8 @@ void drawmsg(Window *win, bool wait, std::string_view text) {
     if (di->drawstate == DRAW_VISUAL && gui && gui->moveto) {
         const std::string row = padded(text, static_cast<std::size_t>(di->columns));
         const std::size_t base = at(di, di->rows - 1, 0);
-        std::copy(row.begin(), row.end(), di->newchar.begin() + static_cast<long>(base));
-        std::copy(row.begin(), row.end(), di->curchar.begin() + static_cast<long>(base));
+        for (std::size_t i = 0; i < row.size(); ++i)
+            di->newchar[base + i] = di->curchar[base + i] = static_cast<unsigned char>(row[i]);
         std::fill_n(di->newfont.begin() + static_cast<long>(base), di->columns, 'n');
         std::fill_n(di->curfont.begin() + static_cast<long>(base), di->columns, 'n');
         drawexpose(win, di->rows - 1, 0, di->rows - 1, di->columns - 1);

@@ -9,11 +9,13 @@
 //   drawopencomplete      end what the window shows before output starts
 //   drawopenedit          show the cursor's line in open mode
 //   opentextline          the writer of text output and open mode
+//   Cell, CELL_*, drawcelltext   what one cell of an image holds
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 struct Buffer;
@@ -36,6 +38,20 @@ enum DrawRedraw : uint8_t {
     DRAW_SCRATCH = 3, // the screen's contents are unknown: paint every cell
 };
 
+// One cell of an image. A value below 0x100 is a byte, shown as the
+// interface shows bytes (the cells of "latin1" buffers, messages, line
+// numbers). The characters of a "utf-8" buffer above ASCII are marked:
+// CELL_CHAR with the code point, or CELL_CLUSTER with the index of the text
+// of a character and the combining marks that joined it; CELL_WIDE tells
+// that the character takes the next cell too, which holds CELL_NEXT.
+using Cell = uint32_t;
+inline constexpr Cell CELL_CHAR = 1u << 24;
+inline constexpr Cell CELL_CLUSTER = 1u << 25;
+inline constexpr Cell CELL_WIDE = 1u << 26;
+inline constexpr Cell CELL_NEXT = 1u << 27;
+inline constexpr Cell CELL_INDEX = CELL_CHAR - 1; // the code point or cluster index
+inline bool cellisbyte(Cell c) { return c < 0x100; }
+
 // One text row of the new image.
 struct DrawRow {
     long lineoffset;  // start of the buffer line drawn in the row
@@ -56,10 +72,12 @@ struct DrawInfo {
     std::vector<DrawRow> newrow;   // rows entries
     std::vector<DrawLine> newline; // rows + 1 entries: the lines of the new image
     std::vector<DrawLine> curline; // rows entries: the lines of the image on the screen
-    std::vector<char> newchar;     // rows x columns: the new image's characters
+    std::vector<Cell> newchar;     // rows x columns: the new image's characters
     std::vector<char> newfont;     // and their font letters
-    std::vector<char> curchar;     // rows x columns: what is believed to be on the screen
+    std::vector<Cell> curchar;     // rows x columns: what is believed to be on the screen
     std::vector<char> curfont;     // and its fonts; '?' marks a cell not known
+    std::vector<std::string> clusters; // the texts of CELL_CLUSTER cells, both images'
+    std::unordered_map<std::string, Cell> clusterof; // and their indexes
     std::vector<long> celloffset;  // buffer offset of each new cell; negative: not text
     long topline;                  // start of the first line shown
     long bottomline;               // just after the last line shown
@@ -73,11 +91,17 @@ struct DrawInfo {
     DrawRedraw redraw;             // what the next drawing must do
     bool keepmsg;                  // the status row holds a message the next drawing keeps
     Mark *openline;                // open mode: the line being edited, or nullptr
-    std::string opentext;          // the text last written for it (its size is its length)
-    long opencol;                  // where the output cursor stands in that text
+    std::vector<std::string> opentext; // the cells last written for it: each cell's bytes,
+                                   // "" for the second cell of a wide character
+    bool openutf8;                 // their characters above ASCII are UTF-8
+    long opencol;                  // the cell where the output cursor stands on that line
     long opencell;                 // row x columns + column where text output continues
     long drawnmatch;               // the window's matchpos when the image was drawn
 };
+
+// The bytes that show cell c of di's images: the byte, a character's UTF-8
+// sequence, a cluster's text; nothing for the second cell of a wide character.
+std::string drawcelltext(const DrawInfo *di, Cell c);
 
 // The images of a window of rows x columns cells; the first drawing paints
 // every cell.
@@ -100,5 +124,6 @@ void drawopencomplete(Window *win);
 // Shows the cursor's line in open mode, rewriting only what changed.
 void drawopenedit(Window *win);
 // Writes text at the output position: to the interface's textline when it
-// has one, else into the new image as a terminal would.
-void opentextline(Window *win, std::string_view text);
+// has one, else into the new image as a terminal would. With utf8 the bytes
+// from 0x80 on are UTF-8 characters that can be shown, else one cell each.
+void opentextline(Window *win, std::string_view text, bool utf8 = false);

@@ -5,7 +5,9 @@
 // which the update then puts on the screen.
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "buffer/buffer.hh"
 #include "display/display.hh"
@@ -42,7 +44,7 @@ void scrolloutput(DrawInfo *di) {
     di->opencell -= static_cast<long>(cols);
 }
 
-void putout(DrawInfo *di, char c) {
+void putout(DrawInfo *di, Cell c) {
     const long cells = static_cast<long>(di->newchar.size());
     if (di->opencell >= cells)
         scrolloutput(di);
@@ -53,10 +55,82 @@ void putout(DrawInfo *di, char c) {
     ++di->opencell;
 }
 
-// Writes n copies of c, or n characters of text, in pieces of at most ten.
-void writeout(Window *win, std::string_view text) {
-    for (std::size_t i = 0; i < text.size(); i += 10)
-        opentextline(win, text.substr(i, 10));
+// One UTF-8 character of output at the output position: a character of two
+// cells that would begin in the last column begins the next row, and a
+// combining mark joins the cell before it.
+void pututf8out(DrawInfo *di, Chr ch) {
+    const long cols = di->columns;
+    const int w = chrwidth(ch, Enc::utf8);
+    if (chrisbad(ch.code) || w > 2) {
+        putout(di, '?');
+    } else if (w == 0) {
+        if (di->opencell % cols == 0)
+            return;
+        auto i = static_cast<std::size_t>(di->opencell - 1);
+        if (di->newchar[i] == CELL_NEXT && i % static_cast<std::size_t>(cols) > 0)
+            --i;
+        std::string text = drawcelltext(di, di->newchar[i]);
+        chrappend(text, ch.code, Enc::utf8);
+        if (const std::optional<Cell> c = clustercell(di, text))
+            di->newchar[i] = *c | (di->newchar[i] & CELL_WIDE);
+    } else if (w == 1) {
+        putout(di, CELL_CHAR | ch.code);
+    } else {
+        if (di->opencell % cols == cols - 1)
+            putout(di, ' ');
+        putout(di, CELL_CHAR | CELL_WIDE | ch.code);
+        putout(di, CELL_NEXT);
+    }
+}
+
+// A text's UTF-8 characters above ASCII as "?" cells, for an interface that
+// cannot show them.
+std::string questionmarks(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (b < 0x80) {
+            out += text[i++];
+            continue;
+        }
+        const Chr ch = chrdecode(text.data() + i, text.size() - i, Enc::utf8);
+        const int w = chrwidth(ch, Enc::utf8);
+        out.append(static_cast<std::size_t>(chrisbad(ch.code) || w > 2 ? 1 : w), '?');
+        i += ch.len;
+    }
+    return out;
+}
+
+// The bytes of the open line's cells [from, to): rewriting the second cell
+// of a wide character is rewriting the character from its first.
+std::string cellsof(const std::vector<std::string> &cells, long from, long to) {
+    std::string out;
+    for (long i = from; i < to; ++i)
+        out += i < static_cast<long>(cells.size()) ? cells[static_cast<std::size_t>(i)] : " ";
+    return out;
+}
+
+// Writes text in pieces of at most ten cells.
+void writeout(Window *win, std::string_view text, bool utf8 = false) {
+    if (!utf8) {
+        for (std::size_t i = 0; i < text.size(); i += 10)
+            opentextline(win, text.substr(i, 10));
+        return;
+    }
+    std::size_t from = 0, n = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if ((b & 0xC0) == 0x80)
+            continue; // inside a character
+        if (n == 10) {
+            opentextline(win, text.substr(from, i - from), true);
+            from = i;
+            n = 0;
+        }
+        ++n;
+    }
+    if (from < text.size())
+        opentextline(win, text.substr(from), true);
 }
 
 // ---- collecting the open line through the display mode
@@ -67,15 +141,23 @@ struct Collect {
     bool selection = false;
     long seltop = 0, selbottom = 0;
     bool insel = false;     // inside the selection markers
-    std::string text;
+    bool utf8 = false;      // the line's characters above ASCII are UTF-8
+    std::vector<std::string> cells;
 };
 Collect col;
 
+void collectcell(std::string_view text) { col.cells.emplace_back(text); }
+
 bool collectchar(const char *text, long count, char, long offset) {
     const long n = count < 0 ? -count : count;
-    for (long i = 0; i < n; ++i) {
+    for (long i = 0; i < n;) {
         const char c = count < 0 ? text[0] : text[i];
         const long off = count < 0 || offset < 0 ? offset : offset + i;
+        // one character: a byte, or in a "utf-8" buffer one UTF-8 character
+        Chr ch{static_cast<unsigned char>(c), 1};
+        if (col.utf8 && count > 0 && offset >= 0)
+            ch = chrdecode(text + i, static_cast<std::size_t>(n - i), Enc::utf8);
+        i += ch.len;
         if (c == '\v' || c == '\f')
             continue;
         if (off >= col.cursor)
@@ -83,35 +165,59 @@ bool collectchar(const char *text, long count, char, long offset) {
         if (col.selection && off >= 0) {
             const bool in = off >= col.seltop && off <= col.selbottom;
             if (in && !col.insel)
-                col.text += "*[";
+                collectcell("*"), collectcell("[");
             else if (!in && col.insel)
-                col.text += "]*";
+                collectcell("]"), collectcell("*");
             col.insel = in;
         }
         if (c == '\n') {
             if (!col.seen) {
-                col.text.clear(); // an earlier screen line of the same buffer line
+                col.cells.clear(); // an earlier screen line of the same buffer line
                 continue;
             }
             if (col.insel)
-                col.text += "]*";
+                collectcell("]"), collectcell("*");
             col.insel = false;
             return false;
         }
-        col.text += c;
+        if (ch.code < 0x80 || !col.utf8) {
+            collectcell(std::string_view(&c, 1));
+            continue;
+        }
+        const int w = chrwidth(ch, Enc::utf8);
+        if (chrisbad(ch.code) || w > 2) {
+            const ChrForm form = chrform(ch, Enc::utf8);
+            for (int k = 0; k < form.len; ++k)
+                collectcell(std::string_view(form.text + k, 1));
+        } else if (w == 0) {
+            // a combining mark joins the cell before it
+            if (!col.cells.empty()) {
+                std::size_t last = col.cells.size() - 1;
+                if (col.cells[last].empty() && last > 0)
+                    --last;
+                chrappend(col.cells[last], ch.code, Enc::utf8);
+            }
+        } else {
+            std::string bytes;
+            chrappend(bytes, ch.code, Enc::utf8);
+            collectcell(bytes);
+            if (w == 2)
+                collectcell("");
+        }
     }
     return true;
 }
 
-// Moves the output cursor within the open line from `from` to `to` over
-// text: right by rewriting its characters (blanks past its end), left by
-// backspaces.
-void moveopen(Window *win, const std::string &text, long from, long to) {
+// Moves the output cursor within the open line from cell `from` to cell
+// `to` over its cells: right by rewriting them (blanks past their end),
+// left by backspaces.
+void moveopen(Window *win, const std::vector<std::string> &cells, bool utf8, long from, long to) {
     if (to > from) {
-        std::string out;
-        for (long i = from; i < to; ++i)
-            out += i < static_cast<long>(text.size()) ? text[static_cast<std::size_t>(i)] : ' ';
-        writeout(win, out);
+        if (from > 0 && from < static_cast<long>(cells.size()) && cells[static_cast<std::size_t>(from)].empty()) {
+            writeout(win, "\b"); // the second cell of a character: rewrite it whole
+            --from;
+        }
+        writeout(win, cellsof(cells, from, to), utf8);
     } else if (to < from) {
         writeout(win, std::string(static_cast<std::size_t>(from - to), '\b'));
     }
@@ -129,14 +235,26 @@ void showopen(Window *win) {
 
 } // namespace
 
-void opentextline(Window *win, std::string_view text) {
+void opentextline(Window *win, std::string_view text, bool utf8) {
     if (gui->textline) {
-        gui->textline(win->gw, text);
+        if (!utf8)
+            gui->textline(win->gw, text);
+        else if (gui->textlineutf8)
+            gui->textlineutf8(win->gw, text);
+        else
+            gui->textline(win->gw, questionmarks(text));
         return;
     }
     DrawInfo *di = win->di;
     const long cols = di->columns;
-    for (const char c : text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (utf8 && static_cast<unsigned char>(c) >= 0x80) {
+            const Chr ch = chrdecode(text.data() + i, text.size() - i, Enc::utf8);
+            pututf8out(di, ch);
+            i += ch.len - 1u;
+            continue;
+        }
         switch (c) {
         case '\b':
             di->opencell = std::max(di->opencell - 1, 0L);
@@ -158,7 +276,7 @@ void opentextline(Window *win, std::string_view text) {
         case '\f':
             break;
         default:
-            putout(di, c);
+            putout(di, static_cast<unsigned char>(c));
             break;
         }
     }
@@ -215,7 +333,7 @@ void drawopencomplete(Window *win) {
         break;
     case DRAW_OPENEDIT:
         if (di->opencol < static_cast<long>(di->opentext.size()))
-            writeout(win, std::string_view(di->opentext).substr(static_cast<std::size_t>(di->opencol)));
+            moveopen(win, di->opentext, di->openutf8, di->opencol, static_cast<long>(di->opentext.size()));
         opentextline(win, lineend(win));
         break;
     case DRAW_OPENOUTPUT:
@@ -244,6 +362,7 @@ void drawopenedit(Window *win) {
     const long cursor = st->cursor->offset;
     col = Collect{};
     col.cursor = cursor;
+    col.utf8 = bufenc(line.buffer) == Enc::utf8;
     if (win->seltop && win->selbottom && !acton) {
         col.selection = true;
         col.seltop = win->seltop->offset;
@@ -252,7 +371,10 @@ void drawopenedit(Window *win) {
     }
     const Mark start = md->setup(win, line, cursor, *st->cursor, acton ? nullptr : win->mi);
     (void)md->image(win, start, acton ? nullptr : win->mi, collectchar);
-    const std::string &now = col.text, &before = di->opentext;
+    if (di->openutf8 != col.utf8)
+        di->opentext.clear(); // the line was written in the other encoding: all of it again
+    const std::vector<std::string> &now = col.cells, &before = di->opentext;
+    const bool utf8 = col.utf8;
     // the first and last positions where the texts differ
     const long nlen = static_cast<long>(now.size()), olen = static_cast<long>(before.size());
     long first = 0;
@@ -263,16 +385,19 @@ void drawopenedit(Window *win) {
         while (last >= first && now[static_cast<std::size_t>(last)] == before[static_cast<std::size_t>(last)])
             --last;
     if (first <= last) {
-        moveopen(win, now, di->opencol, first);
-        std::string out;
-        for (long i = first; i <= last; ++i)
-            out += i < nlen ? now[static_cast<std::size_t>(i)] : ' ';
-        writeout(win, out);
+        // whole characters: from the first cell of one, to the last of one
+        if (first > 0 && first < nlen && now[static_cast<std::size_t>(first)].empty())
+            --first;
+        if (last + 1 < nlen && now[static_cast<std::size_t>(last + 1)].empty())
+            ++last;
+        moveopen(win, now, utf8, di->opencol, first);
+        writeout(win, cellsof(now, first, last + 1), utf8);
         di->opencol = last + 1;
     }
-    moveopen(win, now, di->opencol, cursorcol);
+    moveopen(win, now, utf8, di->opencol, cursorcol);
     di->opencol = cursorcol;
     di->opentext = now;
+    di->openutf8 = utf8;
     di->drawstate = DRAW_OPENEDIT;
     showopen(win);
 }

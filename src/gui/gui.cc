@@ -1,5 +1,7 @@
 #include "gui/gui.hh"
 
+#include <string>
+
 #include "options/options.hh"
 #include "os/os.hh"
 #include "window/window.hh"
@@ -24,6 +26,14 @@ void guimoveto(Window *win, int column, int row) {
 void guidraw(Window *win, char font, std::string_view text) {
     gui->draw(win->gw, font, text);
     win->guicol += static_cast<int>(text.size());
+}
+
+void guidrawutf8(Window *win, char font, std::string_view text, int cells) {
+    if (gui->drawutf8)
+        gui->drawutf8(win->gw, font, text, cells);
+    else
+        gui->draw(win->gw, font, std::string(static_cast<std::size_t>(cells), '?'));
+    win->guicol += cells;
 }
 
 // The request must stay strictly inside the window: a scroll as large as the

@@ -2,6 +2,8 @@
 //
 //   gui, chosengui, allguis    the running interface, the started one, all five
 //   guimoveto, guidraw         draw through the interface, tracking the cursor
+//   guidrawutf8                draw UTF-8 characters, as stand-ins where the
+//                              interface cannot show them
 //   guiscroll, guishift        scroll or shift if the interface can and the
 //                              request stays inside the window
 //   guiclrtoeol                clear to the end of the row, with blanks if need be
@@ -49,11 +51,20 @@ struct GuiDriver {
     void (*reset)();
     void (*flush)();
     void (*moveto)(GuiWin *gw, int column, int row);
+    // text: one cell a byte; bytes from 0x80 on are the interface's to show
+    // (as Latin-1 characters where it can).
     void (*draw)(GuiWin *gw, char font, std::string_view text);
+    // text: whole UTF-8 characters that can be shown (no control, no invalid
+    // byte), each with the combining marks that join it, filling `cells`
+    // cells. Empty: the characters show as "?" cells.
+    void (*drawutf8)(GuiWin *gw, char font, std::string_view text, int cells);
     bool (*shift)(GuiWin *gw, int quantity, int rows);
     bool (*scroll)(GuiWin *gw, int quantity, bool notlast);
     bool (*clrtoeol)(GuiWin *gw);
     void (*textline)(GuiWin *gw, std::string_view text);
+    // The same for text whose characters above ASCII are UTF-8 characters
+    // that can be shown. Empty: they go to textline as "?" cells.
+    void (*textlineutf8)(GuiWin *gw, std::string_view text);
     void (*beep)(GuiWin *gw);
     bool (*msg)(GuiWin *gw, MessageLevel level, std::string_view text);
     void (*scrollbar)(GuiWin *gw, long top, long bottom, long total);
@@ -85,6 +96,7 @@ extern const GuiDriver *gui;
 
 void guimoveto(Window *win, int column, int row);
 void guidraw(Window *win, char font, std::string_view text);
+void guidrawutf8(Window *win, char font, std::string_view text, int cells);
 [[nodiscard]] bool guiscroll(Window *win, int quantity, bool notlast);
 [[nodiscard]] bool guishift(Window *win, int quantity, int rows);
 void guiclrtoeol(Window *win);

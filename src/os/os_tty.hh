@@ -22,6 +22,7 @@
 //   ttyutf8         the locale's codeset is UTF-8
 //   ttycells        cell text as the bytes that show it, one visible cell a byte
 //   ttylinecells    the same for line-mode output, which moves with CR, LF, BS, TAB
+//   ttyutf8cells, ttyutf8linecells   the same for UTF-8 text, on a UTF-8 terminal
 #pragma once
 
 #include <cstddef>
@@ -67,3 +68,9 @@ void ttycells(std::string &out, std::string_view text);
 // The same for a line of line-mode output, whose carriage returns,
 // newlines, backspaces and tabs move the cursor as they should.
 void ttylinecells(std::string &out, std::string_view text);
+// Appends the bytes that show UTF-8 text on a UTF-8 terminal: valid
+// sequences of printable characters as they are; control bytes, DEL, the
+// C1 controls (U+0080-U+009F) and bytes that are no valid UTF-8 as "?".
+void ttyutf8cells(std::string &out, std::string_view text);
+// The same for line-mode output (CR, LF, BS and TAB move the cursor).
+void ttyutf8linecells(std::string &out, std::string_view text);

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "buffer/buffer.hh"
+#include "display/display.hh"
 #include "vi/vi.hh"
 
 struct Buffer;
@@ -33,10 +34,21 @@ inline constexpr long LARGECOL = INT32_MAX;
 
 // The offset of the character after the one at offset (at most the buffer's
 // length), and of the one before it (0 at the start): the buffer layer's
-// character steps, in the buffer's encoding.
-inline long vinextchar(Buffer *buf, long offset) { return chrnext(Mark{nullptr, buf, offset}); }
+// character steps, in the buffer's encoding, a character taking with it the
+// combining marks that show in its cells.
+inline long vinextchar(Buffer *buf, long offset) {
+    Mark m{nullptr, buf, chrnext(Mark{nullptr, buf, offset})};
+    while (bufenc(buf) == Enc::utf8 && dispjoins(m))
+        m.offset = chrnext(m);
+    return m.offset;
+}
 inline long viprevchar(Buffer *buf, long offset) {
-    return offset > 0 ? chrprev(Mark{nullptr, buf, offset}) : 0;
+    if (offset <= 0)
+        return 0;
+    Mark m{nullptr, buf, chrprev(Mark{nullptr, buf, offset})};
+    while (bufenc(buf) == Enc::utf8 && dispjoins(m))
+        m.offset = chrprev(m);
+    return m.offset;
 }
 
 // The value of a hex digit key, or -1 for any other key.

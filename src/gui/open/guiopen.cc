@@ -81,6 +81,27 @@ void opentextline(GuiWin *, std::string_view text) {
     ttywrite(out);
 }
 
+// UTF-8 text: as it is on a UTF-8 terminal, a "?" a cell on any other.
+void opentextlineutf8(GuiWin *gw, std::string_view text) {
+    if (!ttyutf8()) {
+        std::string shown;
+        for (std::size_t i = 0; i < text.size();) {
+            const Chr ch = chrdecode(text.data() + i, text.size() - i, Enc::utf8);
+            const int w = chrwidth(ch, Enc::utf8);
+            if (ch.code < 0x80)
+                shown += text[i];
+            else
+                shown.append(static_cast<std::size_t>(chrisbad(ch.code) || w > 2 ? 1 : w), '?');
+            i += ch.len;
+        }
+        opentextline(gw, shown);
+        return;
+    }
+    std::string out;
+    ttyutf8linecells(out, text);
+    ttywrite(out);
+}
+
 void beep(GuiWin *) { ttywrite("\a"); }
 // Scripts run silently: a bell would land in redirected output.
 void scriptbeep(GuiWin *) {}
@@ -177,7 +198,8 @@ constinit const GuiDriver guiopen = {
     .scrollslastrow = true, .shiftmanyrows = false, .movecost = 3,
     .winoptcount = 0, .winoptdescs = nullptr,
     .test = opentest, .init = openinit, .loop = openloop, .term = openterm,
-    .creategw = creategw, .destroygw = destroygw, .textline = opentextline, .beep = beep,
+    .creategw = creategw, .destroygw = destroygw, .textline = opentextline,
+    .textlineutf8 = opentextlineutf8, .beep = beep,
     .prgopen = oprgopen, .prgclose = oprgclose,
 };
 constinit const GuiDriver guiscript = {

@@ -319,6 +319,7 @@ constinit const GuiDriver guitermcap = {
     .flush = tcap::flush,
     .moveto = tcap::moveto,
     .draw = tcap::draw,
+    .drawutf8 = tcap::drawutf8,
     .shift = tcap::shift,
     .scroll = tcap::scroll,
     .clrtoeol = tcap::clrtoeol,

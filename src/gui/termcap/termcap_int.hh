@@ -108,6 +108,7 @@ void reset();
 void flush();
 void moveto(GuiWin *gw, int column, int row);
 void draw(GuiWin *gw, char font, std::string_view text);
+void drawutf8(GuiWin *gw, char font, std::string_view text, int cells);
 bool shift(GuiWin *gw, int quantity, int rows);
 bool scroll(GuiWin *gw, int quantity, bool notlast);
 bool clrtoeol(GuiWin *gw);

@@ -1,7 +1,10 @@
 // Output of the termcap interface: the buffer, fonts, cursor motion, text
 // cells, line drawing, shifting, scrolling and clearing.
 #include <termcap.h>
+#include <algorithm>
 #include <vector>
+
+#include "buffer/buffer.hh"
 
 #include "gui/termcap/termcap_int.hh"
 #include "options/options.hh"
@@ -244,7 +247,26 @@ void moveto(GuiWin *gw, int column, int row) {
     tw->row = row;
 }
 
-void draw(GuiWin *gw, char font, std::string_view text) {
+namespace {
+
+// The cells of UTF-8 text that end before `room` cells: whole characters,
+// each with the combining marks that follow it.
+std::string_view utf8prefix(std::string_view text, int room, int &cells) {
+    std::size_t i = 0;
+    cells = 0;
+    while (i < text.size()) {
+        const Chr ch = chrdecode(text.data() + i, text.size() - i, Enc::utf8);
+        const int w = std::max(chrwidth(ch, Enc::utf8), 0);
+        if (w > 0 && cells + w > room)
+            break;
+        cells += w;
+        i += ch.len;
+    }
+    return text.substr(0, i);
+}
+
+// Draws text of `cells` cells: bytes, or (utf8) UTF-8 characters.
+void drawcells(GuiWin *gw, char font, std::string_view text, int cells, bool utf8) {
     TermWindow *tw = twof(gw);
     if (afterprg) {
         // The program's output stays in view: only the rows below it are drawn.
@@ -255,15 +277,21 @@ void draw(GuiWin *gw, char font, std::string_view text) {
             font = 'n';
         }
     }
-    if (caps.AM && tw->top + tw->row == ttyrows() - 1 &&
-        tw->column + static_cast<int>(text.size()) >= ttycolumns()) {
+    if (caps.AM && tw->top + tw->row == ttyrows() - 1 && tw->column + cells >= ttycolumns()) {
         const int room = ttycolumns() - 1 - tw->column;
         if (room <= 0)
             return;
-        text = text.substr(0, static_cast<std::size_t>(room));
+        if (utf8) {
+            text = utf8prefix(text, room, cells);
+            if (cells == 0)
+                return;
+        } else {
+            text = text.substr(0, static_cast<std::size_t>(room));
+            cells = room;
+        }
     }
     movecurs(tw);
-    if (font == 'g' || font == 'G') {
+    if (!utf8 && (font == 'g' || font == 'G')) {
         drawgraphic(tw, font, text);
         return;
     }
@@ -274,16 +302,37 @@ void draw(GuiWin *gw, char font, std::string_view text) {
         usefont(p->start, p->end);
     else
         usefont({}, {});
+    std::string underscored;
     if (separator) {
-        std::string underscored(text);
+        underscored = text;
         for (char &c : underscored)
             if (c == ' ')
                 c = '_';
-        sendtext(underscored);
+        text = underscored;
+    }
+    if (utf8) {
+        std::string out;
+        ttyutf8cells(out, text);
+        for (const char c : out)
+            ttych(static_cast<unsigned char>(c));
     } else {
         sendtext(text);
     }
-    advance(tw, static_cast<int>(text.size()));
+    advance(tw, cells);
+}
+
+} // namespace
+
+void draw(GuiWin *gw, char font, std::string_view text) {
+    drawcells(gw, font, text, static_cast<int>(text.size()), false);
+}
+
+// A terminal of another codeset cannot show them: one "?" a cell.
+void drawutf8(GuiWin *gw, char font, std::string_view text, int cells) {
+    if (ttyutf8())
+        drawcells(gw, font, text, cells, true);
+    else
+        drawcells(gw, font, std::string(static_cast<std::size_t>(cells), '?'), cells, false);
 }
 
 bool shift(GuiWin *gw, int quantity, int) {

@@ -41,9 +41,13 @@ inline std::string text(Buffer *buf) {
 }
 
 // A user buffer (made when new) holding exactly content.
-inline Buffer *userbuf(const std::string &content, const char *name = nullptr) {
+// A user buffer holding content, its bytes taken in the given encoding
+// whatever the locale.
+inline Buffer *userbuf(const std::string &content, const char *name = nullptr,
+                       Enc enc = Enc::latin1) {
     start();
     Buffer *buf = bufalloc(name, 0, false);
+    b_num(buf, ob::encoding) = enc == Enc::utf8 ? 'u' : 'l';
     if (b_num(buf, ob::bufchars) > 0)
         bufreplace(at(buf, 0), at(buf, b_num(buf, ob::bufchars)), nullptr, 0);
     if (!content.empty())

@@ -105,7 +105,10 @@ TEST_F(Output, OpenModeRewritesOnlyTheChange) {
     win->selbottom = markalloc(buf, 3);
     scr.resetcounts();
     drawopenedit(win);
-    EXPECT_EQ(win->di->opentext, "h*[eLl]*o W");
+    std::string opened;
+    for (const std::string &cell : win->di->opentext)
+        opened += cell;
+    EXPECT_EQ(opened, "h*[eLl]*o W");
     winfree(win, true);
 }
 

@@ -22,7 +22,7 @@ using namespace screenworld;
 namespace {
 
 // One cell of the reference layout.
-struct Cell {
+struct RefCell {
     char c;
     long offset;
 };
@@ -30,7 +30,7 @@ struct Cell {
 // The rows the buffer's lines take from `top` on, laid out the plain way:
 // every line from its start, nothing skipped.
 struct Layout {
-    std::vector<std::vector<Cell>> rows;
+    std::vector<std::vector<RefCell>> rows;
     std::vector<long> linestart; // per row
 };
 
@@ -52,7 +52,7 @@ Layout reference(Window *win, long top, int cols, int rows) {
     // with a window's worth past the end
     for (int past = 0; static_cast<int>(out.rows.size()) < rows + 4000;) {
         if (off >= len) {
-            std::vector<Cell> r(static_cast<std::size_t>(cols), Cell{' ', -1});
+            std::vector<RefCell> r(static_cast<std::size_t>(cols), RefCell{' ', -1});
             if (!out.rows.empty()) // the window's first row is blank
                 r[0].c = '~';
             out.rows.push_back(r);
@@ -61,7 +61,7 @@ Layout reference(Window *win, long top, int cols, int rows) {
                 break;
             continue;
         }
-        std::vector<Cell> cells; // the line's cells, line number included
+        std::vector<RefCell> cells; // the line's cells, line number included
         if (number) {
             std::string n = std::to_string(line % 1000000);
             n = std::string(6 - n.size(), line >= 1000000 ? '0' : ' ') + n + "  ";
@@ -89,22 +89,22 @@ Layout reference(Window *win, long top, int cols, int rows) {
         if (hasnl && list)
             cells.push_back({'$', o});
         const long nloff = hasnl ? o : len;
-        std::vector<std::vector<Cell>> lrows;
+        std::vector<std::vector<RefCell>> lrows;
         if (wrap) {
             const long n = static_cast<long>(cells.size());
             const bool extra = (n > 0 && n % cols == 0 && cursor == nloff) || n == 0;
             if (extra)
                 cells.push_back({' ', nloff});
             for (std::size_t i = 0; i < cells.size(); i += static_cast<std::size_t>(cols)) {
-                std::vector<Cell> r(static_cast<std::size_t>(cols), Cell{' ', nloff});
+                std::vector<RefCell> r(static_cast<std::size_t>(cols), RefCell{' ', nloff});
                 for (std::size_t k = 0; k < static_cast<std::size_t>(cols) && i + k < cells.size(); ++k)
                     r[k] = cells[i + k];
                 lrows.push_back(r);
             }
         } else {
             // the number shows at the first visible column
-            std::vector<Cell> text(cells.begin() + nc, cells.end());
-            std::vector<Cell> r(static_cast<std::size_t>(cols), Cell{' ', nloff});
+            std::vector<RefCell> text(cells.begin() + nc, cells.end());
+            std::vector<RefCell> r(static_cast<std::size_t>(cols), RefCell{' ', nloff});
             std::size_t k = 0;
             for (std::size_t i = 0; i < static_cast<std::size_t>(nc); ++i)
                 r[k++] = cells[i];
@@ -122,9 +122,9 @@ Layout reference(Window *win, long top, int cols, int rows) {
     return out;
 }
 
-std::string show(const std::vector<Cell> &r) {
+std::string show(const std::vector<RefCell> &r) {
     std::string s;
-    for (const Cell &c : r)
+    for (const RefCell &c : r)
         s += c.c;
     return s;
 }
@@ -254,18 +254,21 @@ TEST_P(Random, ScreenFollowsTheImage) {
         ASSERT_EQ(scr.errors, "");
         for (int r = 0; r < rows; ++r) {
             const std::size_t base = static_cast<std::size_t>(r * cols);
-            const std::string newc(di->newchar.begin() + static_cast<long>(base),
-                                   di->newchar.begin() + static_cast<long>(base) + cols);
+            const int last = r == rows - 1 ? cols - 1 : cols; // the status row's corner is never written
+            auto cells = [&](const std::vector<::Cell> &img) {
+                std::string t;
+                for (int c = 0; c < last; ++c)
+                    t += drawcelltext(di, img[base + static_cast<std::size_t>(c)]);
+                return t;
+            };
+            const std::string newc = cells(di->newchar), curc = cells(di->curchar);
             const std::string newf(di->newfont.begin() + static_cast<long>(base),
                                    di->newfont.begin() + static_cast<long>(base) + cols);
-            const std::string curc(di->curchar.begin() + static_cast<long>(base),
-                                   di->curchar.begin() + static_cast<long>(base) + cols);
             const std::string curf(di->curfont.begin() + static_cast<long>(base),
                                    di->curfont.begin() + static_cast<long>(base) + cols);
-            const int last = r == rows - 1 ? cols - 1 : cols; // the status row's corner is never written
-            ASSERT_EQ(scr.row(r).substr(0, static_cast<std::size_t>(last)), newc.substr(0, static_cast<std::size_t>(last))) << "row " << r << "\n" << scr.dump();
+            ASSERT_EQ(scr.row(r, 0, last), newc) << "row " << r << "\n" << scr.dump();
             ASSERT_EQ(scr.font(r).substr(0, static_cast<std::size_t>(last)), newf.substr(0, static_cast<std::size_t>(last))) << "row " << r;
-            ASSERT_EQ(curc.substr(0, static_cast<std::size_t>(last)), newc.substr(0, static_cast<std::size_t>(last))) << "row " << r;
+            ASSERT_EQ(curc, newc) << "row " << r;
             ASSERT_EQ(curf.substr(0, static_cast<std::size_t>(last)), newf.substr(0, static_cast<std::size_t>(last))) << "row " << r;
         }
         ASSERT_GE(di->cursrow, 0);
@@ -286,7 +289,7 @@ TEST_P(Random, ScreenFollowsTheImage) {
                 const auto &want = ref.rows[s + static_cast<std::size_t>(r)];
                 for (int c = 0; c < cols && same; ++c) {
                     const std::size_t i = static_cast<std::size_t>(r * cols + c);
-                    same = di->newchar[i] == want[static_cast<std::size_t>(c)].c &&
+                    same = di->newchar[i] == static_cast<unsigned char>(want[static_cast<std::size_t>(c)].c) &&
                            di->celloffset[i] == want[static_cast<std::size_t>(c)].offset;
                 }
             }
