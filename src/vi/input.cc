@@ -35,6 +35,9 @@ struct InputInfo {
     unsigned char ch;     // the character to insert; also collects hex digits and digraphs
     unsigned char prevch; // the character last backspaced over
     unsigned char lastch; // the last character inserted
+    std::string key;      // in a "utf-8" buffer, the bytes of a UTF-8 key
+    unsigned keymore;     // its bytes still to come
+    InputState keystate;  // the state the key is for (INPUT_CHAR or INPUT_QUOTE)
 };
 
 // The state a key selects, and the placeholder written while the keys after
@@ -87,6 +90,14 @@ int charat(Buffer *buf, long offset) {
 
 bool blankch(int c) { return c == ' ' || c == '\t'; }
 
+// The continuation bytes a UTF-8 key beginning with byte b brings in buf;
+// 0 for a key of one byte.
+unsigned utf8more(Buffer *buf, unsigned char b) {
+    if (b < 0xC2 || b > 0xF4 || bufenc(buf) != Enc::utf8)
+        return 0;
+    return b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
+}
+
 // A character that belongs to a word: letters, digits, '_', and the bytes of
 // a multi-byte character in a UTF-8 buffer (its pieces never end a word).
 bool iswordch(Buffer *buf, unsigned char c) {
@@ -111,8 +122,16 @@ void writetext(EditState *st, std::string_view text, bool stay) {
     Buffer *buf = cur->buffer;
     const long at = cur->offset;
     const bool replace = infoof(st).replace;
+    const Enc enc = bufenc(buf);
+    // each character of the text that takes cells overtypes one
+    long chars = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const Chr ch = chrdecode(text.data() + i, text.size() - i, enc);
+        chars += ch.code < 0x80 || enc == Enc::latin1 || chrwidth(ch, enc) != 0;
+        i += ch.len;
+    }
     long to = at;
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    for (long i = 0; i < chars; ++i) {
         const int next = charat(buf, to);
         const bool inpending = st->bottom->buffer == buf && to < st->bottom->offset;
         if (!(inpending || (replace && next >= 0 && next != '\n')))
@@ -130,6 +149,14 @@ void writetext(EditState *st, std::string_view text, bool stay) {
 void writech(EditState *st, unsigned char c, bool stay = false) {
     const char ch = static_cast<char>(c);
     writetext(st, std::string_view(&ch, 1), stay);
+}
+
+// Writes the Latin-1 character c (a digraph's, or one entered in hex): in a
+// "utf-8" buffer its UTF-8 encoding.
+void writelatin1(EditState *st, unsigned char c) {
+    std::string text;
+    chrappend(text, c, bufenc(st->cursor->buffer));
+    writetext(st, text, false);
 }
 
 // Cleanup: the pending text goes.
@@ -203,9 +230,11 @@ bool tryabbr(Window *win, unsigned char key, bool writekey) {
     std::string reversed;
     {
         long o = cur->offset;
+        const bool utf8 = bufenc(buf) == Enc::utf8;
         while (o > 0 && reversed.size() < 256) {
             const int c = charat(buf, o - 1);
-            if (c < 0 || kvrisspace(static_cast<unsigned char>(c)))
+            // the bytes of a UTF-8 character are never blanks
+            if (c < 0 || ((c < 0x80 || !utf8) && kvrisspace(static_cast<unsigned char>(c))))
                 break;
             reversed += static_cast<char>(c);
             --o;
@@ -445,6 +474,32 @@ CommandResult inputparse(int key, void *info) {
     }
     const auto k = static_cast<unsigned char>(key);
     CommandResult r = CMD_DONE;
+    if (ii.keymore > 0) {
+        // the rest of a UTF-8 key; a key that cannot continue it ends it,
+        // its bytes going in as they are, and comes again after them
+        if ((k & 0xC0) == 0x80) {
+            ii.key += static_cast<char>(k);
+            if (--ii.keymore > 0) {
+                st->mapflags |= MAP_NOMAP;
+                return CMD_MORE;
+            }
+        } else {
+            ii.keymore = 0;
+            mapunget(std::string_view(reinterpret_cast<const char *>(&k), 1), false);
+        }
+        ii.inputstate = ii.keystate;
+        return CMD_DONE;
+    }
+    if ((ii.inputstate == INPUT_QUOTE || keyof(key).state == INPUT_CHAR) && ii.inputstate != INPUT_HEX1 &&
+        ii.inputstate != INPUT_HEX2 && ii.inputstate != INPUT_DIG1 && ii.inputstate != INPUT_DIG2) {
+        if (const unsigned more = utf8more(st->cursor->buffer, k)) {
+            ii.key.assign(1, static_cast<char>(k));
+            ii.keymore = more;
+            ii.keystate = ii.inputstate == INPUT_QUOTE ? INPUT_QUOTE : INPUT_CHAR;
+            st->mapflags |= MAP_NOMAP;
+            return CMD_MORE;
+        }
+    }
     switch (ii.inputstate) {
     case INPUT_HEX1:
     case INPUT_HEX2: {
@@ -500,14 +555,33 @@ CommandResult inputperform(Window *win) {
         marksetbuffer(st->bottom, cur->buffer);
         st->top->offset = st->bottom->offset = cur->offset;
     }
+    if (!ii.key.empty() && (ii.inputstate == INPUT_CHAR || ii.inputstate == INPUT_QUOTE)) {
+        // a UTF-8 key: one character
+        writetext(st, ii.key, false);
+        ii.key.clear();
+        if (ii.inputstate == INPUT_CHAR)
+            wordwrap(win, st);
+        ii.prevch = ii.lastch = 0;
+        ii.inputstate = INPUT_CHAR;
+        if (windefault == win && win->state)
+            win->wantcol = dispmark2col(win);
+        return CMD_DONE;
+    }
     switch (ii.inputstate) {
     case INPUT_CHAR: {
         unsigned char c = ii.ch;
-        if (ii.prevch && o_bool(og::digraph))
-            c = digraph(ii.prevch, c);
+        bool latin1 = false; // c is a digraph's Latin-1 character
+        if (ii.prevch && o_bool(og::digraph)) {
+            const unsigned char d = digraph(ii.prevch, c);
+            latin1 = d != c;
+            c = d;
+        }
         if (!iswordch(cur->buffer, c) && !plainline(st) && tryabbr(win, c, true))
             break;
-        writech(st, c);
+        if (latin1)
+            writelatin1(st, c);
+        else
+            writech(st, c);
         if (!blankch(c))
             wordwrap(win, st);
         ii.prevch = 0;
@@ -516,9 +590,13 @@ CommandResult inputperform(Window *win) {
         break;
     }
     case INPUT_QUOTE:
+        writech(st, ii.ch);
+        ii.prevch = 0;
+        ii.lastch = ii.ch;
+        break;
     case INPUT_HEX2:
     case INPUT_DIG2:
-        writech(st, ii.ch);
+        writelatin1(st, ii.ch);
         ii.prevch = 0;
         ii.lastch = ii.ch;
         break;
@@ -563,12 +641,17 @@ CommandResult inputperform(Window *win) {
             break;
         }
         Buffer *buf = cur->buffer;
+        const Enc enc = bufenc(buf);
         long o = cur->offset;
         const long top = st->top->offset;
-        while (o > top && kvrisspace(static_cast<unsigned char>(charat(buf, o - 1))))
-            --o;
-        while (o > top && !kvrisspace(static_cast<unsigned char>(charat(buf, o - 1))))
-            --o;
+        auto blankbefore = [&](long at) {
+            const long p = std::max(top, viprevchar(buf, at));
+            return chrclass(chrat(Mark{nullptr, buf, p}).code, enc) == ChrClass::blank;
+        };
+        while (o > top && blankbefore(o))
+            o = std::max(top, viprevchar(buf, o));
+        while (o > top && !blankbefore(o))
+            o = std::max(top, viprevchar(buf, o));
         cur->offset = o;
         break;
     }

@@ -22,7 +22,7 @@ namespace {
 
 // The last f, F, t or T and its character.
 char prevcmd = 0;
-char prevtarget = 0;
+char32_t prevtarget = 0;
 
 long countof(const ViCommand &vinf) { return vinf.count > 0 ? vinf.count : 1; }
 
@@ -677,7 +677,7 @@ CommandResult m_column(Window *win, ViCommand &vinf) {
 
 CommandResult m_csearch(Window *win, ViCommand &vinf) {
     char cmd = vinf.command;
-    char target = vinf.key2;
+    char32_t target = vinf.key2char;
     if (cmd == ';' || cmd == ',') {
         if (!prevcmd) {
             msg(LEVEL_ERROR, "no previous char search");
@@ -694,6 +694,7 @@ CommandResult m_csearch(Window *win, ViCommand &vinf) {
     }
     Mark *cur = cursorof(win);
     Buffer *buf = cur->buffer;
+    const Enc enc = bufenc(buf);
     const bool forward = cmd == 'f' || cmd == 't';
     long count = countof(vinf);
     long o = cur->offset;
@@ -701,23 +702,24 @@ CommandResult m_csearch(Window *win, ViCommand &vinf) {
     const Mark from{nullptr, buf, o};
     Scan scan(&from);
     const char *p = scan.get();
+    // character by character, comparing whole characters
     for (;;) {
         if (forward) {
             if (!p || *p == '\n')
                 return CMD_ERROR;
-            p = scan.next();
-            ++o;
+            o += chrscan(scan.ptr(), enc).len;
+            p = chrscannext(scan.ptr(), enc);
             if (!p || *p == '\n')
                 return CMD_ERROR;
         } else {
             if (o <= start)
                 return CMD_ERROR;
-            p = scan.prev();
-            --o;
+            p = chrscanprev(scan.ptr(), enc);
             if (!p)
                 return CMD_ERROR;
+            o -= chrscan(scan.ptr(), enc).len;
         }
-        if (*p == target && --count == 0)
+        if (chrscan(scan.ptr(), enc).code == target && --count == 0)
             break;
     }
     if (cmd == 't')

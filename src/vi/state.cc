@@ -66,9 +66,22 @@ void alert(Window *win) {
 }
 
 // Keeps every state's cursor inside its region, from the top along acton.
+// In a "utf-8" buffer the cursor rests on the first byte of a character,
+// never on a mark that shows in the cells of the character before it.
+void fixchar(Mark *c) {
+    Buffer *buf = c->buffer;
+    if (bufenc(buf) != Enc::utf8 || c->offset <= 0 || c->offset >= b_num(buf, ob::bufchars))
+        return;
+    c->offset = chrstart(*c);
+    while (dispjoins(*c))
+        c->offset = chrprev(*c);
+}
+
 void fixbounds(Window *win) {
     for (EditState *st = win->state; st; st = st->acton) {
         Mark *c = st->cursor;
+        if (c)
+            fixchar(c);
         if (!c || !st->top || !st->bottom)
             continue;
         if (st->top->buffer == c->buffer && st->bottom->buffer == c->buffer &&

@@ -293,10 +293,17 @@ CommandResult v_delchar(Window *win, ViCommand &vinf) {
             dispindent(win, *cur, -1);
             at = cur->offset > from + 1 ? viprevchar(buf, cur->offset) : cur->offset;
         } else {
-            const std::string text(static_cast<std::size_t>(count), vinf.key2);
+            // count copies of the character, in the buffer's encoding
+            const Enc enc = bufenc(buf);
+            if (enc == Enc::latin1 && vinf.key2char > 0xFF)
+                return CMD_ERROR;
+            std::string one, text;
+            chrappend(one, vinf.key2char, enc);
+            for (long n = 0; n < count; ++n)
+                text += one;
             bufreplace(Mark{nullptr, buf, from}, Mark{nullptr, buf, to}, text.data(),
                        static_cast<long>(text.size()));
-            at = from + count - 1;
+            at = from + (count - 1) * static_cast<long>(one.size());
         }
         break;
     case '~': {

@@ -198,6 +198,27 @@ void nomap() {
         windefault->state->mapflags |= MAP_NOMAP;
 }
 
+// The continuation bytes a UTF-8 key beginning with byte b brings, when the
+// window's buffer takes its bytes as UTF-8; 0 for a key of one byte.
+unsigned utf8more(int b) {
+    const Window *win = windefault;
+    if (b < 0xC2 || b > 0xF4 || !win || !win->state || !win->state->cursor ||
+        bufenc(win->state->cursor->buffer) != Enc::utf8)
+        return 0;
+    return b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
+}
+
+// The argument key: done, or awaiting the rest of a UTF-8 character.
+void argkey(ViCommand &c, int key) {
+    c.key2 = static_cast<char>(key);
+    c.key2char = static_cast<unsigned char>(key);
+    c.key2more = static_cast<uint8_t>(utf8more(key));
+    c.parsestate = c.key2more ? PARSE_ARGMORE : PARSE_DONE;
+    if (c.key2more)
+        nomap();
+}
+
+
 CommandResult viparse(int key, void *info) {
     ViCommand &c = *static_cast<ViCommand *>(info);
     if (c.parsestate == PARSE_DONE)
@@ -283,14 +304,32 @@ CommandResult viparse(int key, void *info) {
         } else if (key == 27) {
             return cancel(c);
         } else {
-            c.key2 = static_cast<char>(key);
-            c.parsestate = PARSE_DONE;
+            argkey(c, key);
         }
         break;
     case PARSE_QUOTE:
-        c.key2 = static_cast<char>(key);
+        argkey(c, key);
+        break;
+    case PARSE_ARGMORE: {
+        if ((key & 0xC0) != 0x80)
+            return cancel(c);
+        c.key2char = c.key2char << 8 | static_cast<unsigned char>(key);
+        if (--c.key2more > 0) {
+            nomap();
+            break;
+        }
+        // the bytes so far, first byte highest, make one character or nothing
+        char bytes[4];
+        const std::size_t n = utf8more(static_cast<unsigned char>(c.key2)) + 1;
+        for (std::size_t i = 0; i < n; ++i)
+            bytes[i] = static_cast<char>(c.key2char >> (8 * (n - 1 - i)));
+        const Chr ch = chrdecode(bytes, n, Enc::utf8);
+        if (ch.len != n)
+            return cancel(c);
+        c.key2char = ch.code;
         c.parsestate = PARSE_DONE;
         break;
+    }
     case PARSE_HEX1:
     case PARSE_HEX2: {
         const int h = vihexvalue(key);
@@ -301,7 +340,9 @@ CommandResult viparse(int key, void *info) {
             c.parsestate = PARSE_HEX2;
             nomap();
         } else {
+            // the Latin-1 character of that code
             c.key2 = static_cast<char>(static_cast<unsigned char>(c.key2) | h);
+            c.key2char = static_cast<unsigned char>(c.key2);
             c.parsestate = PARSE_DONE;
         }
         break;
@@ -348,6 +389,8 @@ long nextlinestart(const Mark &m) {
 void viinitcmd(ViCommand &vinf) {
     vinf.count = vinf.count2 = 0;
     vinf.cutbuf = vinf.oper = vinf.command = vinf.key2 = 0;
+    vinf.key2char = 0;
+    vinf.key2more = 0;
     vinf.parsestate = PARSE_START;
     vinf.quoted = false;
 }

@@ -148,6 +148,7 @@ enum ParseState : uint8_t {
     PARSE_HEX1 = 5,   // after ^X: two hex digits give the argument
     PARSE_HEX2 = 6,
     PARSE_DONE = 7,
+    PARSE_ARGMORE = 8, // the rest of a UTF-8 argument character
 };
 
 // Where a command is allowed.
@@ -181,7 +182,10 @@ struct ViCommand {
     char cutbuf;          // cut buffer named with '"'; 0 when none
     char oper;            // pending operator; 0 when none
     char command;         // the command key
-    char key2;            // the argument character
+    char key2;            // the argument character (its first byte)
+    char32_t key2char;    // the argument as a character: in a "utf-8" buffer all
+                          // the bytes of a UTF-8 key; while they come, the bytes so far
+    uint8_t key2more;     // bytes of the argument still to come
     ParseState parsestate;
     bool quoted;          // a ^O was just typed
     uint16_t tweak;       // TWEAK_* bits of this execution
