@@ -3,6 +3,7 @@
 //
 //   bufinit                     the session's buffers and the default options
 //   bufalloc, buffind           a buffer by name (made when missing); lookup
+//   bufexact                    the buffer of exactly that name
 //   buffilenumber               the file name that "#" or "#n" stands for
 //   bufoptions                  make a buffer's options the "buf" group
 //   buftitle, buffree           rename, destroy
@@ -243,6 +244,8 @@ void bufinit();
 Buffer *bufalloc(const char *name, BlockNo headblk, bool internal);
 // By exact name, '"' and a cut buffer letter, '"' and initials, or number.
 Buffer *buffind(std::string_view name);
+// The buffer whose name is exactly name, or nullptr.
+Buffer *bufexact(std::string_view name);
 // cp stands on "#": the file name it and its digits stand for, or nullopt.
 // cp is left on the last character used.
 std::optional<std::string> buffilenumber(const char *&cp);

@@ -26,7 +26,5 @@ bool cutknown(char c);
 // may point into it.
 void bufrenew(Buffer *buf, std::string_view name);
 
-// The buffer whose name is exactly name, or nullptr (buf.cc).
-Buffer *bufexact(std::string_view name);
 // The user buffer whose bufid is id, or nullptr (buf.cc).
 Buffer *bufbyid(long id);

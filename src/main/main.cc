@@ -390,7 +390,12 @@ void init(int argc, char **argv) {
         return;
     }
     do {
-        Buffer *buf = bufload(nullptr, arglist[static_cast<std::size_t>(argnext)].c_str(), true);
+        // After a restart a name the session brought back shows that text:
+        // reading the file again would hide what the restart recovered.
+        const std::string &name = arglist[static_cast<std::size_t>(argnext)];
+        Buffer *buf = o_bool(og::recovering) ? bufexact(name) : nullptr;
+        if (!buf)
+            buf = bufload(nullptr, name.c_str(), true);
         ++argnext;
         if (!buf || !gui->creategw(b_name(buf), ""))
             break;

@@ -12,6 +12,9 @@ printf '1s/one/changed/\n%s\n' "$busyloop" >loop
 "$KOVRA" -f s.ses -s t <loop >out1 2>err1 &
 pid=$!
 waitfor -e ready
+# The first editor still commits what it did after writing "ready": frozen,
+# it writes nothing while the second one tries the file.
+freeze $pid
 cp s.ses before
 st=0
 printf '1p\n' | "$KOVRA" -f s.ses -s t >out2 2>err2 || st=$?
@@ -20,6 +23,7 @@ printf 'session file busy\n' | cmp - err2
 test ! -s out2
 cmp s.ses before
 kill -TERM $pid
+thaw $pid
 reap $pid
 test $st = 1
 printf 'terminated: session file kept\n' | cmp - err1
