@@ -8,13 +8,14 @@ one
 --- check
 KOVRA=@KOVRA@
 . @SRC@/test/blackbox/session/lib.sh
-printf '1s/one/changed/\n$a\nadded\n.\ne! other\na\nx\n.\n%s\n' "$busyloop" >loop
-"$KOVRA" -f s.ses -s t <loop >out1 2>err1 &
-pid=$!
-waitfor -e ready
-kill -KILL $pid
-reap $pid
-test $st = 137
+crash '1s/one/changed/
+$a
+added
+.
+e! other
+a
+x
+.' t
 cp s.ses before
 st=0
 printf 'q\n' | "$KOVRA" -f s.ses -s >out2 2>err2 || st=$?

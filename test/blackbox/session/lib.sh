@@ -2,41 +2,40 @@
 # their checks after setting KOVRA to the binary under test. Nothing sleeps
 # for a fixed time: each wait polls its condition with a time-out.
 
-# The waits give up after 120 seconds of the clock, however loaded the
-# machine: a sanitizer build on a busy machine can take many seconds to
-# start, and a wait that succeeds costs nothing extra.
-_deadline() {
-    echo $(($(date +%s) + 120))
+# until WHAT COMMAND...: runs COMMAND until it succeeds, for at most 120
+# seconds of the clock however loaded the machine (a sanitizer build on a
+# busy machine can take many seconds to start; a wait that succeeds costs
+# nothing extra). WHAT names the wait in the message of a time-out.
+until_() {
+    _what=$1
+    shift
+    _end=$(($(date +%s) + 120))
+    until "$@"; do
+        if [ "$(date +%s)" -gt "$_end" ]; then
+            echo "timed out waiting for $_what"
+            return 1
+        fi
+        sleep 0.01
+    done
 }
 
 # waitfor TEST-ARGUMENTS: until `test` succeeds.
 waitfor() {
-    _end=$(_deadline)
-    until test "$@"; do
-        if [ "$(date +%s)" -gt "$_end" ]; then
-            echo "timed out waiting for: test $*"
-            return 1
-        fi
-        sleep 0.01
-    done
+    until_ "test $*" test "$@"
+}
+
+gone() {
+    ! kill -0 "$1" 2>/dev/null
 }
 
 # waitgone PID: until the process has ended.
 waitgone() {
-    _end=$(_deadline)
-    while kill -0 "$1" 2>/dev/null; do
-        if [ "$(date +%s)" -gt "$_end" ]; then
-            echo "timed out waiting for process $1 to end"
-            return 1
-        fi
-        sleep 0.01
-    done
+    until_ "process $1 to end" gone "$1"
 }
 
 # stopped PID: true when the process is stopped by a signal (state T).
 stopped() {
-    _state=$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -c1)
-    test "$_state" = T
+    test "$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -c1)" = T
 }
 
 # freeze PID: stops the process and waits until it is stopped, so that it
@@ -44,14 +43,7 @@ stopped() {
 # until thaw PID lets it go on).
 freeze() {
     kill -STOP "$1"
-    _end=$(_deadline)
-    until stopped "$1"; do
-        if [ "$(date +%s)" -gt "$_end" ]; then
-            echo "timed out waiting for process $1 to stop"
-            return 1
-        fi
-        sleep 0.01
-    done
+    until_ "process $1 to stop" stopped "$1"
 }
 
 thaw() {
@@ -70,3 +62,17 @@ reap() {
 busyloop='w! ready
 while 1
 do let i=1'
+
+# crash COMMANDS FILE: kovra runs the ex COMMANDS on FILE with the session
+# file s.ses, then the busy loop, and is killed (SIGKILL) once it has
+# written "ready": everything before `w! ready` has been committed.
+crash() {
+    printf '%s\n%s\n' "$1" "$busyloop" >crashloop
+    rm -f ready
+    "$KOVRA" -f s.ses -s "$2" <crashloop >crashout 2>&1 &
+    _pid=$!
+    waitfor -e ready
+    kill -KILL $_pid
+    reap $_pid
+    test $st = 137
+}

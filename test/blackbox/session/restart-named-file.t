@@ -9,13 +9,10 @@ disk
 --- check
 KOVRA=@KOVRA@
 . @SRC@/test/blackbox/session/lib.sh
-printf '1s/one/changed/\n$a\nadded\n.\ne! other\na\nx\n.\n%s\n' "$busyloop" >loop
-"$KOVRA" -f s.ses -s t <loop >out1 2>err1 &
-pid=$!
-waitfor -e ready
-kill -KILL $pid
-reap $pid
-test $st = 137
+crash '1s/one/changed/
+$a
+added
+.' t
 cp s.ses crashed
 printf '%%p\nundo\n%%p\nset readonly? modified?\n' | "$KOVRA" -r -f s.ses -s t >out2 2>err2
 printf 'changed\nadded\nchanged\nmodified  readonly\n' | cmp - out2
