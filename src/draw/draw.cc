@@ -644,6 +644,57 @@ std::size_t at(const DrawInfo *di, long row, long col) {
 // Lines of the new image matched with lines of the screen's image; -1: none.
 std::vector<int> matches;
 
+// Whether row rn of the new image shows what row ro of the screen shows.
+bool samerow(const DrawInfo *di, int rn, int ro) {
+    const int text = di->rows - 1;
+    if (rn < 0 || ro < 0 || rn >= text || ro >= text)
+        return false;
+    const auto cols = static_cast<std::size_t>(di->columns);
+    return std::memcmp(&di->newchar[at(di, rn, 0)], &di->curchar[at(di, ro, 0)], cols) == 0 &&
+           std::memcmp(&di->newfont[at(di, rn, 0)], &di->curfont[at(di, ro, 0)], cols) == 0;
+}
+
+// The new lines [0, top) matched from the top, [bottom, ...) from the bottom.
+struct Split {
+    int top, bottom;
+};
+
+// Where the lines that keep their offsets end and the lines that keep their
+// distance from the end begin. The top run is new [0, topnew) for old
+// [top0, ...); the bottom run starts at new line bottomnew, for old line
+// bottomnew + shift. Lines of equal lengths keep both around an edit (a
+// deleted line of the same length as its neighbours), so both runs claim
+// the lines between: then the split that matches most lines with the rows
+// they showed tells where the edit was. Otherwise the bottom run wins.
+Split splitruns(const DrawInfo *di, int top0, int topnew, int bottomnew, int shift) {
+    const auto &nl = di->newline;
+    const auto &cl = di->curline;
+    // the first new line of the bottom run when the top run ends before k
+    auto bottomfor = [&](int k) { return std::max({bottomnew, k, k + top0 - shift}); };
+    Split best{std::max(0, std::min({topnew, bottomnew, bottomnew + shift - top0})), bottomnew};
+    if (topnew <= bottomnew && top0 + topnew <= bottomnew + shift)
+        return best; // the runs do not meet
+    int bottomend = bottomnew; // the bottom run's extent
+    while (bottomend < d.lines && matches[static_cast<std::size_t>(bottomend)] >= 0)
+        ++bottomend;
+    std::vector<char> sametop(static_cast<std::size_t>(topnew)), samebottom(static_cast<std::size_t>(bottomend));
+    for (int a = 0; a < topnew; ++a)
+        sametop[static_cast<std::size_t>(a)] = samerow(di, nl[static_cast<std::size_t>(a)].firstrow,
+                                                       cl[static_cast<std::size_t>(top0 + a)].firstrow);
+    for (int a = bottomnew; a < bottomend; ++a)
+        samebottom[static_cast<std::size_t>(a)] = samerow(di, nl[static_cast<std::size_t>(a)].firstrow,
+                                                          cl[static_cast<std::size_t>(a + shift)].firstrow);
+    auto score = [&](int k) {
+        return std::count(sametop.begin(), sametop.begin() + k, 1) +
+               std::count(samebottom.begin() + std::min(bottomfor(k), bottomend), samebottom.end(), 1);
+    };
+    auto bestscore = score(best.top);
+    for (int k = 0; k <= topnew; ++k)
+        if (const auto n = score(k); n > bestscore)
+            bestscore = n, best = Split{k, bottomfor(k)};
+    return best;
+}
+
 // Which rows to insert or delete so that lines already on the screen move
 // to their new rows; and how much wider each matched line became.
 void compareimage(Window *win, bool samebuf) {
@@ -684,14 +735,19 @@ void compareimage(Window *win, bool samebuf) {
     }
     // From the top: lines before an edit keep their offsets; the edited
     // line itself is the last of them.
-    int j = 0;
+    int top0 = 0; // the old line that the new first line is
     if (nnew > 0)
-        while (j < bottomold && cl[static_cast<std::size_t>(j)].start != nl[0].start)
-            ++j;
-    for (int i = 0; i < bottomnew && j < bottomold &&
-                    cl[static_cast<std::size_t>(j)].start == nl[static_cast<std::size_t>(i)].start;
-         ++i, ++j)
-        matches[static_cast<std::size_t>(i)] = j;
+        while (top0 < nold && cl[static_cast<std::size_t>(top0)].start != nl[0].start)
+            ++top0;
+    int topnew = 0; // the new lines [0, topnew) keep their offsets
+    while (topnew < nnew && top0 + topnew < nold &&
+           cl[static_cast<std::size_t>(top0 + topnew)].start == nl[static_cast<std::size_t>(topnew)].start)
+        ++topnew;
+    const Split s = splitruns(di, top0, topnew, bottomnew, bottomold - bottomnew);
+    for (int a = bottomnew; a < s.bottom; ++a)
+        matches[static_cast<std::size_t>(a)] = -1;
+    for (int i = 0; i < s.top; ++i)
+        matches[static_cast<std::size_t>(i)] = top0 + i;
     // rows of a matched line change width with it; other rows do not shift
     int a = 0;
     for (int r = 0; r < text; ++r) {
