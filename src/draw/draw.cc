@@ -669,14 +669,14 @@ struct Split {
 Split splitruns(const DrawInfo *di, int top0, int topnew, int bottomnew, int shift) {
     const auto &nl = di->newline;
     const auto &cl = di->curline;
-    // the first new line of the bottom run when the top run ends before k
-    auto bottomfor = [&](int k) { return std::max({bottomnew, k, k + top0 - shift}); };
     Split best{std::max(0, std::min({topnew, bottomnew, bottomnew + shift - top0})), bottomnew};
     if (topnew <= bottomnew && top0 + topnew <= bottomnew + shift)
         return best; // the runs do not meet
     int bottomend = bottomnew; // the bottom run's extent
     while (bottomend < d.lines && matches[static_cast<std::size_t>(bottomend)] >= 0)
         ++bottomend;
+    // the first new line of the bottom run when the top run ends before k
+    auto bottomfor = [&](int k) { return std::min(std::max({bottomnew, k, k + top0 - shift}), bottomend); };
     std::vector<char> sametop(static_cast<std::size_t>(topnew)), samebottom(static_cast<std::size_t>(bottomend));
     for (int a = 0; a < topnew; ++a)
         sametop[static_cast<std::size_t>(a)] = samerow(di, nl[static_cast<std::size_t>(a)].firstrow,
@@ -686,7 +686,7 @@ Split splitruns(const DrawInfo *di, int top0, int topnew, int bottomnew, int shi
                                                           cl[static_cast<std::size_t>(a + shift)].firstrow);
     auto score = [&](int k) {
         return std::count(sametop.begin(), sametop.begin() + k, 1) +
-               std::count(samebottom.begin() + std::min(bottomfor(k), bottomend), samebottom.end(), 1);
+               std::count(samebottom.begin() + bottomfor(k), samebottom.end(), 1);
     };
     auto bestscore = score(best.top);
     for (int k = 0; k <= topnew; ++k)

@@ -6,6 +6,7 @@
 //   ttyinit         remember the terminal's settings
 //   ttyraw          raw mode for the editor; the erase key through the argument
 //   ttynormal       the remembered settings again
+//   ttyleavebytes   what leaves full screen, sent when the program crashes
 //   ttyread         read keys, waiting at most a time-out
 //   ttykeys         ttyread for an interface's loop: ends the editor after a
 //                   hang-up or ending signal, a lone erase key as a backspace
@@ -34,6 +35,10 @@
 void ttyinit();
 void ttyraw(char *erasekey);
 void ttynormal();
+// The bytes that leave the interface's full screen. Should the program
+// crash while the terminal is in raw mode, they are written and the
+// terminal's settings put back before it ends.
+void ttyleavebytes(std::string_view bytes);
 // Up to `size` keys into `buf`, waiting at most `timeout` tenths of a second
 // (0: not at all), or for at least one byte when it is negative. The byte
 // count, 0 after a time-out, -1 when a signal cut the wait short (a resize,

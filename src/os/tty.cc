@@ -11,6 +11,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#include <sanitizer/common_interface_defs.h>
+#endif
+
 #include "message/message.hh"
 #include "os/os.hh"
 
@@ -50,6 +55,57 @@ void setattr(const termios &t, int when) {
     }
 }
 
+// What leaves the interface's full screen, for an end that no loop sees:
+// a crash. Only what a signal handler may do is done with it.
+std::string leavebytes;
+
+void giveback() {
+    if (!israw)
+        return;
+    if (!leavebytes.empty())
+        (void)!write(1, leavebytes.data(), leavebytes.size());
+    if (havesaved)
+        tcsetattr(0, TCSANOW, &saved);
+}
+
+// The handler is reset on entry, so raising the signal again ends the
+// program as it would have ended (a core dump included).
+void oncrash(int sig) {
+    giveback();
+    raise(sig);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's report went to the full screen, which the terminal drops
+// when it is given back: it is written again after that.
+const char *sanitizerreport = nullptr;
+void onreport(const char *report) { sanitizerreport = report; }
+void onsanitizerdeath() {
+    const bool shown = israw;
+    giveback();
+    if (shown && sanitizerreport)
+        (void)!write(2, sanitizerreport, std::strlen(sanitizerreport));
+}
+#endif
+
+void catchcrashes() {
+    struct sigaction sa {};
+    sa.sa_handler = oncrash;
+    sa.sa_flags = SA_RESETHAND | SA_NODEFER;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGABRT, &sa, nullptr);
+    sigaction(SIGILL, &sa, nullptr);
+#if defined(__SANITIZE_ADDRESS__)
+    // the sanitizer reports faults itself, then calls back before it ends
+    __asan_set_error_report_callback(onreport);
+    __sanitizer_set_death_callback(onsanitizerdeath);
+#else
+    sigaction(SIGSEGV, &sa, nullptr);
+    sigaction(SIGBUS, &sa, nullptr);
+    sigaction(SIGFPE, &sa, nullptr);
+#endif
+}
+
 } // namespace
 
 bool ttyisterminal() { return isatty(0) && isatty(1); }
@@ -62,7 +118,10 @@ void ttyinit() {
     tstpignored = old.sa_handler == SIG_IGN;
     handle(SIGWINCH, onwinch);
     handle(SIGCONT, oncont);
+    catchcrashes();
 }
+
+void ttyleavebytes(std::string_view bytes) { leavebytes = bytes; }
 
 void ttyraw(char *erasekey) {
     catchsig(SIGINT);

@@ -276,6 +276,7 @@ bool ttygetsize() {
         return false;
     ttygoptvals[TO_ROWS].value = rows;
     ttygoptvals[TO_COLUMNS].value = columns;
+    leavebytes();
     return true;
 }
 

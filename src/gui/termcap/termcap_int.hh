@@ -96,6 +96,9 @@ bool ttygetsize();
 // entry's start strings, a forgotten screen; sent at once.
 void takeback();
 void ttysuspend();
+// Tells the terminal layer what ttysuspend sends, for a crash; the last row
+// is in it, so a new size needs it again.
+void leavebytes();
 
 // Driver slots, spread over the folder's files.
 int init(int argc, char **argv);

@@ -99,18 +99,45 @@ void takeback() {
     ttyflush();
 }
 
+namespace {
+
+// The shell's screen, keypad and cursor back, and a fresh line at the bottom.
+void leavescreen(int (*out)(int)) {
+    for (const std::string *cap : {&caps.TE, &caps.KE, &caps.RC})
+        if (!cap->empty())
+            tputs(cap->c_str(), 1, out);
+    if (!caps.CM.empty())
+        tputs(tgoto(caps.CM.c_str(), 0, ttyrows() - 1), 1, out);
+    out('\n');
+}
+
+std::string *captured = nullptr;
+int capture(int c) {
+    *captured += static_cast<char>(c);
+    return c;
+}
+
+} // namespace
+
 void ttysuspend() {
     endcurrentfont();
     if (prevesc != caps.CQ)
         send(caps.CQ);
     prevesc = caps.CQ;
-    send(caps.TE);
-    send(caps.KE);
-    send(caps.RC);
-    sendgoto(caps.CM, 0, ttyrows() - 1);
-    ttych('\n');
+    leavescreen(ttych);
     ttyflush();
     ttynormal();
+}
+
+void leavebytes() {
+    std::string bytes;
+    captured = &bytes;
+    for (const std::string *cap : {&caps.ME, &caps.CQ})
+        if (!cap->empty())
+            tputs(cap->c_str(), 1, capture);
+    leavescreen(capture);
+    captured = nullptr;
+    ttyleavebytes(bytes);
 }
 
 int init(int argc, char **) {
