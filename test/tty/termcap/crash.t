@@ -12,14 +12,14 @@ sh kill -SEGV "$(cat pid)"
 expect-file status <<END
 SEGV
 END
-has-bytes \x1b[?1049l
+wait-bytes \x1b[?1049l
 shows text
 mark
 sh kill -ABRT "$(cat pid)"
 expect-file status <<END
 done
 END
-has-bytes \x1b[?1049l
+wait-bytes \x1b[?1049l
 sh cmp before after-SEGV
 sh cmp before after-ABRT
 file-exists ses/*.SES
