@@ -7,7 +7,8 @@ as in the terminal tests (test/tools/tty.py).
              200x60: x, r, J, :d, ^E, ^F, j, and a sideways scroll ($ on a
              long line with wrapping off)
   latency    keystroke to screen (the last byte of the editor's answer) for
-             j, x, G, ^F and /pattern on files of --sizes megabytes
+             j, x, G, ^F and /pattern on files of --sizes megabytes, and for
+             j, x and dd in the middle of the file
   pages      1000 ^F typed at once through the largest file: time and bytes
   rss        peak resident set size after loading each file and paging
 
@@ -171,8 +172,16 @@ def latencies(editor, kovra, work, mb, runs, quiet):
     ed = Editor(commandline(editor, kovra, "f.txt"), 80, 24, d, quiet)
     try:
         ed.settle()
+        # the same keys at the top and in the middle of the file, where an
+        # edit has half the text after it
+        middle = "%dG" % (int(mb * 1_000_000) // 61 // 2)
         for name, keys, back in [("j", "j", "k"), ("x", "x", "u"), ("G", "G", "1G"),
-                                 ("^F", "\x06", "1G"), ("/pattern", "/findme\r", "1G")]:
+                                 ("^F", "\x06", "1G"), ("/pattern", "/findme\r", "1G"),
+                                 ("mid", middle, None), ("j mid", "j", "k"), ("x mid", "x", "u"),
+                                 ("dd mid", "dd", "u")]:
+            if back is None:
+                ed.answer(keys)
+                continue
             times = []
             for _ in range(runs):
                 times.append(ed.answer(keys)[0])
@@ -225,7 +234,7 @@ def main():
                 print("latency in ms, %g MB file (peak RSS in MiB)" % mb)
                 res = {e: latencies(e, a.kovra, work, mb, a.runs, a.quiet) for e in editors}
                 print("  %-10s" % "key" + "".join("%10s" % e for e in editors))
-                for k in ["j", "x", "G", "^F", "/pattern"]:
+                for k in ["j", "x", "G", "^F", "/pattern", "j mid", "x mid", "dd mid"]:
                     print("  %-10s" % k + "".join("%10.1f" % (res[e][k] * 1000) for e in editors))
                 print("  %-10s" % "rss" + "".join("%10d" % res[e]["rss"] for e in editors))
         if "pages" in only:
