@@ -254,12 +254,14 @@ void yankrect(Buffer *cb, Mark &from, Mark &to, bool del) {
     const long at = b_num(cb, ob::bufchars);
     Mark m = markat(buf, move(win, to, -1, LARGECOL, true));
     while (m.offset > from.offset) {
+        // whole characters: one that begins left of the rectangle stays out,
+        // one that begins inside it goes with all its cells
         Mark l = markat(buf, move(win, m, 0, left, false));
         if (mark2col(win, l, false) < left)
-            ++l.offset;
+            l.offset = chrnext(l);
         Mark r = markat(buf, move(win, m, 0, right, false));
         if (bufchar(buf, r.offset) != '\n')
-            ++r.offset;
+            r.offset = chrnext(r);
         // The line above is found before this line's piece goes: the
         // deletion shifts everything after it, m included.
         const long prev = move(win, m, -1, LARGECOL, true);
@@ -440,7 +442,12 @@ const Mark *cutput(char name, Window *win, const Mark &at, bool after, bool endc
         break;
     }
     case 'r': {
-        const long col = after ? mark2col(win, at, true) + 1 : mark2col(win, at, false);
+        // after the cursor: the column where the character after it begins
+        long col = mark2col(win, at, false);
+        if (after)
+            col = at.offset < dstlen && bufchar(dst, at.offset) != '\n'
+                      ? mark2col(win, markat(dst, chrnext(at)), false)
+                      : mark2col(win, at, true) + 1;
         // Insertion points may be a line's end (its newline): in command
         // state a put after the last character would land before it.
         const bool cmd = false;

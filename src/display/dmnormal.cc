@@ -5,8 +5,8 @@
 // combining mark (width 0) joins the character before it, a character that
 // cannot be shown and an invalid byte take the cells of their stand-ins
 // ("<U+0085>", "<e9>"), and with wrap on a character of two cells that
-// would begin in a row's last column leaves that cell empty and begins the
-// next row.
+// would begin in a row's last column begins the next row, a ">" filling
+// that cell.
 #include <algorithm>
 #include <climits>
 #include <array>
@@ -394,12 +394,12 @@ const char *utf8line(const Layout &lay, DrawFunc draw, Scan &scan, const char *p
         if (ch.code == '\t' && !lay.listtabs) {
             more = draw(" ", -w, 'n', offset);
         } else if (showsitself(ch, w) || (w == 3 && chrwidth(ch, Enc::utf8) == 2)) {
-            // cut by the end of the scan window, or after the filler that
-            // leaves a row's last cell empty
+            // cut by the end of the scan window, or after the ">" that
+            // fills a row's last cell
             std::string bytes;
             chrappend(bytes, ch.code, Enc::utf8);
             if (w == 3)
-                more = draw(" ", 1, 'n', -1);
+                more = draw(">", 1, 'n', -1);
             more = more && draw(bytes.data(), static_cast<long>(bytes.size()), 'n', offset);
         } else {
             // a control, an invalid byte, a character that cannot be shown or
@@ -597,19 +597,22 @@ long dmnormalcolumn(Window *win, const Mark &mark, bool cmd) {
         return 0;
     const Layout lay = layout(win, buf);
     const long start = displinestart(buf, mark.offset);
-    long col = columnat(buf, start, mark.offset, lay);
-    if (cmd || lay.rowcols > 0) {
-        const Chr c = chrat(mark);
-        const long w = mark.offset >= len || c.code == '\n' ? 1 : cellwidth(c, col, lay);
-        // a character after the filler that leaves a row's last cell empty
-        if (!cmd && w == 3 && chrwidth(c, lay.enc) == 2)
-            ++col;
-        if (cmd)
-            col += w;
+    const long col = columnat(buf, start, mark.offset, lay);
+    if (!cmd && lay.rowcols == 0)
+        return col;
+    if (mark.offset >= len)
+        return cmd && col > 0 ? col - 1 : col;
+    const Chr c = chrat(mark);
+    if (c.code == '\n')
+        return col;
+    const long w = cellwidth(c, col, lay);
+    if (lay.enc == Enc::utf8 && c.code >= 0x80) {
+        // a character of several cells is at its first, past the filler
+        // that fills a row's last cell before a character of two
+        return w == 3 && chrwidth(c, lay.enc) == 2 ? col + 1 : col;
     }
-    if (cmd && col > 0)
-        --col;
-    return col;
+    // in command state the cursor sits on a tab's or a control's last cell
+    return cmd ? col + w - 1 : col;
 }
 
 long dmnormalmove(Window *win, const Mark &from, long delta, long wantcol, bool cmd) {

@@ -154,12 +154,12 @@ bool fillcell(Cell c, char font, long offset) {
 bool numberhere();
 
 // A character of two cells. With wrap on it never starts in a row's last
-// column: that cell stays empty and the character begins the next row. With
+// column: a ">" fills that cell and the character begins the next row. With
 // wrap off, one cut by an edge of the window shows as a filler cell, '<' at
 // the left edge and '>' at the right.
 bool fillwide(Cell c, char font, long offset) {
     if (d.wrap) {
-        if (d.col % d.cols == d.cols - 1 && !fillcell(' ', 'n', -1))
+        if (d.col % d.cols == d.cols - 1 && !fillcell('>', 'n', -1))
             return false;
         return fillcell(c | CELL_WIDE, font, offset) && fillcell(CELL_NEXT, font, offset);
     }

@@ -6,6 +6,7 @@
 //   drawexpose            repaint a rectangle the interface lost
 //   drawmsg               show a message on the status row or as output
 //   drawextext            append text output to the window
+//   drawextextutf8        the same for UTF-8 text
 //   drawopencomplete      end what the window shows before output starts
 //   drawopenedit          show the cursor's line in open mode
 //   opentextline          the writer of text output and open mode
@@ -119,6 +120,9 @@ void drawmsg(Window *win, bool wait, std::string_view text);
 // Appends text output to the window; with no window, or before the first
 // event, the text goes to the standard output.
 void drawextext(Window *win, std::string_view text);
+// The same for text whose bytes from 0x80 on are UTF-8 characters that can
+// be shown.
+void drawextextutf8(Window *win, std::string_view text);
 // Ends whatever the window was showing; output follows on a line of its own.
 void drawopencomplete(Window *win);
 // Shows the cursor's line in open mode, rewriting only what changed.

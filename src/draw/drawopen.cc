@@ -83,24 +83,6 @@ void pututf8out(DrawInfo *di, Chr ch) {
     }
 }
 
-// A text's UTF-8 characters above ASCII as "?" cells, for an interface that
-// cannot show them.
-std::string questionmarks(std::string_view text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size();) {
-        const auto b = static_cast<unsigned char>(text[i]);
-        if (b < 0x80) {
-            out += text[i++];
-            continue;
-        }
-        const Chr ch = chrdecode(text.data() + i, text.size() - i, Enc::utf8);
-        const int w = chrwidth(ch, Enc::utf8);
-        out.append(static_cast<std::size_t>(chrisbad(ch.code) || w > 2 ? 1 : w), '?');
-        i += ch.len;
-    }
-    return out;
-}
-
 // The bytes of the open line's cells [from, to): rewriting the second cell
 // of a wide character is rewriting the character from its first.
 std::string cellsof(const std::vector<std::string> &cells, long from, long to) {
@@ -242,7 +224,7 @@ void opentextline(Window *win, std::string_view text, bool utf8) {
         else if (gui->textlineutf8)
             gui->textlineutf8(win->gw, text);
         else
-            gui->textline(win->gw, questionmarks(text));
+            gui->textline(win->gw, guilatin1(text));
         return;
     }
     DrawInfo *di = win->di;
@@ -288,7 +270,9 @@ void opentextline(Window *win, std::string_view text, bool utf8) {
     di->cursrow = static_cast<int>(di->opencell / cols);
 }
 
-void drawextext(Window *win, std::string_view text) {
+namespace {
+
+void extext(Window *win, std::string_view text, bool utf8) {
     if (!win || eventcounter <= 1 || !gui) {
         if (msgcrlf && !text.empty() && text.back() == '\n') {
             std::fwrite(text.data(), 1, text.size() - 1, stdout);
@@ -301,17 +285,22 @@ void drawextext(Window *win, std::string_view text) {
     drawopencomplete(win);
     for (std::size_t nl; (nl = text.find('\n')) != std::string_view::npos; text.remove_prefix(nl + 1)) {
         if (nl > 0)
-            opentextline(win, text.substr(0, nl));
+            opentextline(win, text.substr(0, nl), utf8);
         opentextline(win, lineend(win));
     }
     if (!text.empty())
-        opentextline(win, text);
+        opentextline(win, text, utf8);
     if (o_bool(og::exrefresh) && !gui->textline && gui->moveto) {
         showopen(win);
         if (gui->flush)
             gui->flush();
     }
 }
+
+} // namespace
+
+void drawextext(Window *win, std::string_view text) { extext(win, text, false); }
+void drawextextutf8(Window *win, std::string_view text) { extext(win, text, true); }
 
 void drawopencomplete(Window *win) {
     DrawInfo *di = win->di;

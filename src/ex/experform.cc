@@ -251,6 +251,7 @@ long exprintlines(Window *win, const Mark *mark, long count, int style) {
     const long tabstop = std::max<long>(1, b_num(buf, ob::tabstop));
     const bool list = style == 3 || style == 4;
     const bool number = style == 2 || style == 4;
+    const bool utf8 = bufenc(buf) == Enc::utf8;
     long line = markline(*mark);
     Mark start{nullptr, buf, startofline(*mark)};
     long lastprinted = start.offset;
@@ -273,8 +274,19 @@ long exprintlines(Window *win, const Mark *mark, long count, int style) {
         Scan scan(&start);
         const char *cp = scan.get();
         long off = start.offset;
-        for (; cp && *cp != '\n'; cp = scan.next(), ++off) {
+        while (cp && *cp != '\n') {
             const unsigned char c = static_cast<unsigned char>(*cp);
+            if (c >= 128 && utf8) {
+                // a whole character: itself, or the stand-in of an invalid
+                // byte and of a character that cannot be shown
+                const Chr ch = chrscan(scan.ptr(), Enc::utf8);
+                const ChrForm form = chrform(ch, Enc::utf8);
+                out.append(form.text, form.len);
+                col += chrwidth(ch, Enc::utf8);
+                off += ch.len;
+                cp = chrscannext(scan.ptr(), Enc::utf8);
+                continue;
+            }
             if (c == '\t' && !list) {
                 do {
                     out += ' ';
@@ -294,11 +306,13 @@ long exprintlines(Window *win, const Mark *mark, long count, int style) {
                 out += static_cast<char>(c);
                 ++col;
             }
+            cp = scan.next();
+            ++off;
         }
         if (list)
             out += '$';
         out += '\n';
-        drawextext(win, out);
+        (utf8 ? drawextextutf8 : drawextext)(win, out);
         start.offset = off + 1;
     }
     return lastprinted;

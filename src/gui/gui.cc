@@ -1,7 +1,9 @@
 #include "gui/gui.hh"
 
+#include <algorithm>
 #include <string>
 
+#include "buffer/buffer.hh"
 #include "options/options.hh"
 #include "os/os.hh"
 #include "window/window.hh"
@@ -32,8 +34,23 @@ void guidrawutf8(Window *win, char font, std::string_view text, int cells) {
     if (gui->drawutf8)
         gui->drawutf8(win->gw, font, text, cells);
     else
-        gui->draw(win->gw, font, std::string(static_cast<std::size_t>(cells), '?'));
+        gui->draw(win->gw, font, guilatin1(text));
     win->guicol += cells;
+}
+
+std::string guilatin1(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+        const Chr ch = chrdecode(text.data() + i, text.size() - i, Enc::utf8);
+        i += ch.len;
+        if (ch.code < 0x80 || (ch.code >= 0xa0 && ch.code <= 0xff))
+            out += static_cast<char>(ch.code);
+        else if (!chrisbad(ch.code))
+            out.append(static_cast<std::size_t>(std::clamp(chrwidth(ch, Enc::utf8), 0, 2)), '?');
+        else
+            out += '?';
+    }
+    return out;
 }
 
 // The request must stay strictly inside the window: a scroll as large as the

@@ -4,6 +4,7 @@
 //   guimoveto, guidraw         draw through the interface, tracking the cursor
 //   guidrawutf8                draw UTF-8 characters, as stand-ins where the
 //                              interface cannot show them
+//   guilatin1                  UTF-8 text as the bytes of Latin-1 and stand-ins
 //   guiscroll, guishift        scroll or shift if the interface can and the
 //                              request stays inside the window
 //   guiclrtoeol                clear to the end of the row, with blanks if need be
@@ -56,14 +57,14 @@ struct GuiDriver {
     void (*draw)(GuiWin *gw, char font, std::string_view text);
     // text: whole UTF-8 characters that can be shown (no control, no invalid
     // byte), each with the combining marks that join it, filling `cells`
-    // cells. Empty: the characters show as "?" cells.
+    // cells. Empty: they go to draw as guilatin1 gives them.
     void (*drawutf8)(GuiWin *gw, char font, std::string_view text, int cells);
     bool (*shift)(GuiWin *gw, int quantity, int rows);
     bool (*scroll)(GuiWin *gw, int quantity, bool notlast);
     bool (*clrtoeol)(GuiWin *gw);
     void (*textline)(GuiWin *gw, std::string_view text);
     // The same for text whose characters above ASCII are UTF-8 characters
-    // that can be shown. Empty: they go to textline as "?" cells.
+    // that can be shown. Empty: they go to textline as guilatin1 gives them.
     void (*textlineutf8)(GuiWin *gw, std::string_view text);
     void (*beep)(GuiWin *gw);
     bool (*msg)(GuiWin *gw, MessageLevel level, std::string_view text);
@@ -97,6 +98,10 @@ extern const GuiDriver *gui;
 void guimoveto(Window *win, int column, int row);
 void guidraw(Window *win, char font, std::string_view text);
 void guidrawutf8(Window *win, char font, std::string_view text, int cells);
+// UTF-8 text for an interface that shows bytes as Latin-1 characters (a
+// terminal of another codeset): the characters of Latin-1 as their bytes,
+// each other character a "?" a cell, a combining mark nothing.
+std::string guilatin1(std::string_view text);
 [[nodiscard]] bool guiscroll(Window *win, int quantity, bool notlast);
 [[nodiscard]] bool guishift(Window *win, int quantity, int rows);
 void guiclrtoeol(Window *win);

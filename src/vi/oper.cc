@@ -35,7 +35,10 @@ void onelinerect(Window *win, Mark *from, Mark *to) {
         return;
     win->seltype = 'c';
     win->seltop->offset = win->md->move(win, *win->seltop, 0, win->selleft, false).offset;
-    win->selbottom->offset = win->md->move(win, *win->selbottom, 0, win->selright + 1, false).offset;
+    // the end is after the character that holds the right column, all its cells
+    const Mark right = win->md->move(win, *win->selbottom, 0, win->selright, false);
+    const bool atend = right.offset >= b_num(right.buffer, ob::bufchars) || chrat(right).code == '\n';
+    win->selbottom->offset = atend ? right.offset : vinextchar(right.buffer, right.offset);
     from->offset = win->seltop->offset;
     to->offset = win->selbottom->offset;
 }

@@ -92,6 +92,7 @@ import sys
 import tempfile
 import termios
 import time
+import unicodedata
 
 SKIP = 77
 
@@ -218,7 +219,7 @@ class Terminal:
             row = []
             for c in range(self.cols):
                 self.lib.vterm_screen_get_cell(self.screen, VTermPos(r, c), ctypes.byref(cell))
-                ch = chr(cell.chars[0]) if cell.chars[0] else " "
+                ch = celltext(cell)
                 a = cell.attrs
                 font = "b" if a.bold else "u" if a.underline else "i" if a.italic else "n"
                 row.append((ch, font.upper() if a.reverse else font))
@@ -229,6 +230,36 @@ class Terminal:
 
 
 # ---------------------------------------------------------------- screens
+
+# libvterm's mark of the second cell of a character two cells wide
+WIDENEXT = 0xFFFFFFFF
+
+
+def celltext(cell):
+    """A cell's character with the combining marks it holds; "" for the second
+    cell of a wide character, which its first cell shows."""
+    if cell.chars[0] == WIDENEXT:
+        return ""
+    if not cell.chars[0]:
+        return " "
+    text = ""
+    for c in cell.chars:
+        if not c:
+            break
+        text += chr(c)
+    return text
+
+
+def addcell(cells, ch):
+    """Adds a character of an expected row: a combining mark joins the cell
+    before it, a wide character takes the next cell too (as "")."""
+    if cells and unicodedata.combining(ch) and cells[-1] != "":
+        cells[-1] += ch
+    elif unicodedata.east_asian_width(ch) in "WF":
+        cells += [ch, ""]
+    else:
+        cells.append(ch)
+
 
 def parserow(line):
     """A screen row: (cells, cursor column or None, fonts or None); None for "..."."""
@@ -247,7 +278,7 @@ def parserow(line):
             fonts = line[i + 1:].rstrip()
             return cells, cursor, fonts or None
         else:
-            cells.append(ch)
+            addcell(cells, ch)
             i += 1
     raise CaseError("screen row without its right margin '|': %r" % line)
 
@@ -257,7 +288,7 @@ def formatrow(row, cursorcol, withfonts):
     for c, (ch, _font) in enumerate(row):
         if c == cursorcol:
             text += "^"
-        text += "\\" + ch if ch in "\\^" else ch
+        text += "\\" + ch if ch in ("\\", "^") else ch
     text += "|"
     if withfonts:
         fonts = "".join(f for _ch, f in row).rstrip("n")

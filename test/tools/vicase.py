@@ -12,7 +12,7 @@ the terminal in raw mode and waits for a key: keys typed sooner would go
 through the line discipline (^R, ^D and ^V vanish, CR becomes NL). Then, in
 one go: the settings as ":set" commands; the cursor put at the case's start
 by "j", "0" and "l" (they set no mark and count the byte column as the case
-does; without a "start" line only "0", since vim and nvi start on the first
+does, or its characters in a UTF-8 case; without a "start" line only "0", since vim and nvi start on the first
 non-blank, and nothing in an empty buffer, where even a motion would give
 kovra's buffer its line); the keys as they stand; and the epilogue: <Esc>,
 ":w! b", then "r" with a ^A (quoted with ^V) over the cursor's character
@@ -42,6 +42,7 @@ import sys
 import tempfile
 import termios
 import time
+import unicodedata
 
 SKIP = 77
 MARK = "\x01"
@@ -127,10 +128,22 @@ def readcases(path):
         elif word == "differs":
             editor, _, why = rest.partition(":")
             case["differs"][editor.strip()] = why.strip()
+        elif word == "encoding":
+            if rest != "utf-8":
+                raise SystemExit("%s: unknown encoding %r" % (path, rest))
+            case["utf8"] = True
         elif word in ("message", "fails"):
             pass  # checked by the in-process run
         else:
             raise SystemExit("%s: unknown line %r" % (path, line))
+    # Texts and keys go to the editors a byte a character: those of a UTF-8
+    # case as their UTF-8 bytes.
+    for case in cases:
+        case.setdefault("utf8", False)
+        if case["utf8"]:
+            for key in ("text", "want", "keys"):
+                if case[key] is not None:
+                    case[key] = case[key].encode("utf-8").decode("latin-1")
     return cases
 
 
@@ -201,7 +214,12 @@ def positioning(case):
     if case["start"] is None:
         return "0"
     line, col = case["start"]
-    return ("%dj" % (line - 1) if line > 1 else "") + "0" + ("%dl" % (col - 1) if col > 1 else "")
+    steps = col - 1
+    if case["utf8"]:
+        # l steps over characters, a combining mark going with the one before
+        before = case["text"].split("\n")[line - 1][:col - 1].encode("latin-1").decode("utf-8")
+        steps = sum(1 for ch in before if not unicodedata.combining(ch))
+    return ("%dj" % (line - 1) if line > 1 else "") + "0" + ("%dl" % steps if steps > 0 else "")
 
 
 # Each write is followed by a ^L (a redraw elsewhere): a message too long

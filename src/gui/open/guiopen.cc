@@ -81,20 +81,11 @@ void opentextline(GuiWin *, std::string_view text) {
     ttywrite(out);
 }
 
-// UTF-8 text: as it is on a UTF-8 terminal, a "?" a cell on any other.
+// UTF-8 text: as it is on a UTF-8 terminal; on any other the characters of
+// Latin-1 as bytes, the others as stand-ins.
 void opentextlineutf8(GuiWin *gw, std::string_view text) {
     if (!ttyutf8()) {
-        std::string shown;
-        for (std::size_t i = 0; i < text.size();) {
-            const Chr ch = chrdecode(text.data() + i, text.size() - i, Enc::utf8);
-            const int w = chrwidth(ch, Enc::utf8);
-            if (ch.code < 0x80)
-                shown += text[i];
-            else
-                shown.append(static_cast<std::size_t>(chrisbad(ch.code) || w > 2 ? 1 : w), '?');
-            i += ch.len;
-        }
-        opentextline(gw, shown);
+        opentextline(gw, guilatin1(text));
         return;
     }
     std::string out;
@@ -209,7 +200,8 @@ constinit const GuiDriver guiscript = {
     .scrollslastrow = true, .shiftmanyrows = false, .movecost = 0,
     .winoptcount = 0, .winoptdescs = nullptr,
     .test = linetest, .init = scriptinit, .loop = scriptloop, .term = scriptterm,
-    .creategw = creategw, .destroygw = destroygw, .textline = textline, .beep = scriptbeep,
+    .creategw = creategw, .destroygw = destroygw, .textline = textline,
+    .textlineutf8 = textline, .beep = scriptbeep,
     .msg = scriptmsg,
 };
 constinit const GuiDriver guiquit = {
@@ -219,6 +211,7 @@ constinit const GuiDriver guiquit = {
     .scrollslastrow = true, .shiftmanyrows = false, .movecost = 3,
     .winoptcount = 0, .winoptdescs = nullptr,
     .test = linetest, .init = scriptinit, .loop = quitloop, .term = scriptterm,
-    .creategw = creategw, .destroygw = destroygw, .textline = textline, .beep = scriptbeep,
+    .creategw = creategw, .destroygw = destroygw, .textline = textline,
+    .textlineutf8 = textline, .beep = scriptbeep,
     .msg = scriptmsg,
 };

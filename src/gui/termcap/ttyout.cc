@@ -327,12 +327,13 @@ void draw(GuiWin *gw, char font, std::string_view text) {
     drawcells(gw, font, text, static_cast<int>(text.size()), false);
 }
 
-// A terminal of another codeset cannot show them: one "?" a cell.
+// A terminal of another codeset gets the characters of Latin-1 as bytes,
+// the others as stand-ins.
 void drawutf8(GuiWin *gw, char font, std::string_view text, int cells) {
     if (ttyutf8())
         drawcells(gw, font, text, cells, true);
     else
-        drawcells(gw, font, std::string(static_cast<std::size_t>(cells), '?'), cells, false);
+        drawcells(gw, font, guilatin1(text), cells, false);
 }
 
 bool shift(GuiWin *gw, int quantity, int) {

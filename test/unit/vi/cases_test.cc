@@ -29,6 +29,7 @@ struct ViCase {
     std::string keys;
     std::optional<std::string> message;
     bool fails = false;
+    char encoding = 0; // 'u': the buffer takes its bytes as UTF-8; 0: as a new buffer has it
 };
 
 // Keys and "~" lines in vi notation.
@@ -131,6 +132,11 @@ std::vector<ViCase> readcases() {
                 c.message = rest;
             } else if (word == "fails") {
                 c.fails = true;
+            } else if (word == "encoding") {
+                if (rest == "utf-8")
+                    c.encoding = 'u';
+                else
+                    ADD_FAILURE() << path << ": unknown encoding " << rest;
             } else if (word != "differs") {
                 ADD_FAILURE() << path << ": unknown line " << line;
             }
@@ -154,6 +160,11 @@ std::string run(const ViCase &c) {
         if (!b_bool(b, ob::internal))
             b_num(b, ob::modified) = 0;
     vt::Editor ed(joined(c.text), c.line, c.col, c.rows, c.columns);
+    if (c.encoding) {
+        // the start column is a byte's: the wanted column is the cursor's cell
+        b_num(ed.buf, ob::encoding) = c.encoding;
+        ed.win->wantcol = ed.win->md->mark2col(ed.win, *ed.win->cursor, true);
+    }
     o_num(og::errorbells) = 1;
     for (const auto &s : c.settings)
         if (exstring(ed.win, "set " + s) != CMD_DONE)

@@ -87,6 +87,18 @@ TEST_F(Input, DigraphsBothWays) {
     }
 }
 
+TEST_F(Input, DigraphsInUtf8PutTheirCharacterInUtf8) {
+    ASSERT_TRUE(digdefine(nullptr, false, "e' \xe9"));
+    Editor ed("x\n");
+    b_num(ed.buf, ob::encoding) = 'u';
+    ed.keys("i\x0b" "e'\x1b");
+    EXPECT_EQ(ed.text(), "\xc3\xa9x\n") << "^K e '";
+    o_num(og::digraph) = 1;
+    ed.keys("0ie\b'\x1b");
+    EXPECT_EQ(ed.text(), "\xc3\xa9\xc3\xa9x\n") << "e, backspace, ' with the digraph option";
+    EXPECT_EQ(ed.cursor(), std::make_pair(1L, 1L)) << "on the first byte of the character";
+}
+
 TEST_F(Input, ShowmatchMarksTheOpeningBracketUntilTheNextKey) {
     Editor ed("\n");
     o_winnum(ed.win, ow::showmatch) = 1;
