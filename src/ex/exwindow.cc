@@ -115,10 +115,16 @@ bool exnewwindow(Window *win, Buffer *buf, std::string_view attributes) {
         msg(LEVEL_ERROR, "can't create another window");
         return false;
     }
-    // The new window may have taken the options: the command's own window
-    // still has states to finish (its command line pops).
-    if (windowlives(win))
+    // The new window (the newest) has the keyboard, but the command's own
+    // window still has states to finish (its command line pops) and gets
+    // the options back until then; the keys after the command, typed ahead
+    // or not, go to the new window.
+    Window *made = windows;
+    if (windowlives(win)) {
         (void)eventfocus(win->gw);
+        if (made && made != win)
+            eventfocusnext(made->gw);
+    }
     return true;
 }
 
@@ -222,9 +228,13 @@ CommandResult ex_window(ExCommand &xinf) {
             msg(LEVEL_ERROR, "no such window");
         return CMD_ERROR;
     }
-    if (gui && gui->focusgw)
+    // The command line this ran from finishes in its own window; the keys
+    // after it go to the chosen one, typed ahead or not.
+    if (gui && gui->focusgw) {
         gui->focusgw(target->gw);
-    else
+        eventfocusnext(target->gw);
+    } else {
         (void)eventfocus(target->gw);
+    }
     return CMD_DONE;
 }

@@ -46,9 +46,13 @@ Buffer *findorload(std::string_view bufname) {
     return bufload(nullptr, name.c_str(), false);
 }
 
+// The window that takes the keys from the next one on (eventfocusnext).
+GuiWin *focusnext = nullptr;
+
 // Every event starts the same way: the poll counter, the level of file
 // messages and the current window.
 Window *begin(GuiWin *gw) {
+    focusnext = nullptr; // the interface says which window the event is for
     guipoll(true);
     bufmsgtype = LEVEL_PROGRESS;
     Window *win = winofgw(gw);
@@ -93,6 +97,8 @@ bool eventcreate(GuiWin *gw, OptionValue *guivals, std::string_view bufname, int
 
 void eventdestroy(GuiWin *gw) {
     ++eventcounter;
+    if (focusnext == gw)
+        focusnext = nullptr;
     Window *win = winofgw(gw);
     if (!win)
         return;
@@ -164,6 +170,16 @@ CursorShape eventfocus(GuiWin *gw) {
         return CURSOR_NONE;
     winoptions(win);
     return shapeof(win);
+}
+
+void eventfocusnext(GuiWin *gw) { focusnext = gw; }
+
+void takefocus() {
+    if (!focusnext)
+        return;
+    GuiWin *gw = focusnext;
+    focusnext = nullptr;
+    (void)eventfocus(gw);
 }
 
 MapWait eventkeys(GuiWin *gw, std::string_view keys) {

@@ -254,6 +254,7 @@ MapWait mapdo(std::string_view keys) {
             if (windefault && windefault->state)
                 windefault->state->mapflags &= ~MAP_NOMAP;
             statekey(static_cast<unsigned char>(key));
+            takefocus();
             if (resolved == 0)
                 lastvisual = false;
             if (tracestep)

@@ -120,6 +120,10 @@ void eventexpose(GuiWin *gw, int top, int left, int bottom, int right);
 CursorShape eventdraw(GuiWin *gw);
 // The window got the focus; the top state's cursor shape.
 CursorShape eventfocus(GuiWin *gw);
+// The window gets the focus from the next key on: a command run from another
+// window's command line gave it the focus, and that command line finishes
+// first.
+void eventfocusnext(GuiWin *gw);
 // Keys typed in the window; an empty text means the last wait expired.
 // The answer says how long the interface waits for the next keys.
 MapWait eventkeys(GuiWin *gw, std::string_view keys);

@@ -20,6 +20,8 @@ inline constexpr long MAPEXPAND_MAX = 1000;
 // Discards every pending key, the keys typed ahead too (the user
 // interrupted); mapalert keeps those.
 void mapflush();
+// Hands the keys to the window that eventfocusnext named, if any.
+void takefocus();
 
 // Redraws the window while a map repeats, so that a long macro shows progress.
 void mapanimate(Window *win);

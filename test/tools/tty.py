@@ -35,8 +35,7 @@ shell command lines.
     idle                   wait until the program has read all it was typed and
                            waits for more keys without a time-out: what it was
                            typed is handled (kovra drops the keys queued behind
-                           a failing command, and keys queued behind a command
-                           that opens a window act on the old window)
+                           a failing command)
     wait-busy              wait until the program has read all it was typed and
                            is running (not waiting for input): a long command
                            has begun

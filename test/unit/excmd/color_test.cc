@@ -35,6 +35,7 @@ struct Sequence {
     bool scrollbar; // the interface has a scroll bar
     std::vector<Step> steps;
     const char *saved; // what colorsave appends afterwards
+    const char *interface = "termcap"; // the gui option's value
 };
 
 void PrintTo(const Sequence &s, std::ostream *os) { *os << s.name; }
@@ -46,7 +47,7 @@ std::string run(const Sequence &seq) {
     d.color = fcolor;
     d.scrollbar = seq.scrollbar ? fscrollbar : nullptr;
     gui = &d;
-    o_settext(og::gui, "termcap");
+    o_settext(og::gui, seq.interface);
     vt::Editor ed("one\n");
     std::ostringstream out;
     for (const Step &s : seq.steps) {
@@ -144,7 +145,14 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  "if gui==\"termcap\"\n"
                  "then color standout green\n"
-                 "then color scrollbar white on blue\n"}),
+                 "then color scrollbar white on blue\n"},
+        // the colours of the vio interface stay under its own name
+        Sequence{"vio",
+                 false,
+                 {{"color normal white on blue", "n white/blue", "", true}},
+                 "if gui==\"vio\"\n"
+                 "then color normal white on blue\n",
+                 "vio"}),
     [](const testing::TestParamInfo<Sequence> &param) { return std::string(param.param.name); });
 
 } // namespace
