@@ -111,6 +111,7 @@ Window *namedwindow(Window *win, const std::string &word, bool &badbuffer) {
 } // namespace
 
 bool exnewwindow(Window *win, Buffer *buf, std::string_view attributes) {
+    const Window *newest = windows;
     if (!gui || !gui->creategw || !gui->creategw(b_name(buf), attributes)) {
         msg(LEVEL_ERROR, "can't create another window");
         return false;
@@ -119,11 +120,10 @@ bool exnewwindow(Window *win, Buffer *buf, std::string_view attributes) {
     // window still has states to finish (its command line pops) and gets
     // the options back until then; the keys after the command, typed ahead
     // or not, go to the new window.
-    Window *made = windows;
     if (windowlives(win)) {
         (void)eventfocus(win->gw);
-        if (made && made != win)
-            eventfocusnext(made->gw);
+        if (windows && windows != newest && windows != win)
+            eventfocusnext(windows->gw);
     }
     return true;
 }
