@@ -17,7 +17,7 @@
 //   chrwideinfo                        a code point's classes as the C library sees them
 //   chrscan, chrscannext, chrscanprev  the top scan one character at a time
 //   chrat, chrnext, chrprev, chrstart  characters at buffer offsets
-//   ChrGuess, chrguessbuf              the encoding a text suggests
+//   ChrGuess, chrguessbuf, chrguessset the encoding a text suggests
 //
 // The byte and scan helpers cost a test of the first byte for ASCII text
 // and for Latin-1 buffers; they allocate nothing and look up no block
@@ -275,3 +275,5 @@ private:
 
 // Sets buf's encoding option from its text.
 void chrguessbuf(Buffer *buf);
+// Sets it from a guess already fed the buffer's whole text.
+void chrguessset(Buffer *buf, const ChrGuess &guess);

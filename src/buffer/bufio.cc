@@ -4,6 +4,7 @@
 #include <string>
 
 #include "buffer/buffer.hh"
+#include "buffer/buffer_chr.hh"
 #include "buffer/buffer_int.hh"
 #include "ex/ex.hh"
 #include "gui/gui.hh"
@@ -61,6 +62,50 @@ void restorenamed(Buffer *buf) {
     }
 }
 
+// Names reach the I/O layer as files, whatever their first character: only
+// the filter commands' own argument (bufwrite's "!", read's "!") runs a program.
+// guess, when given, is fed every piece read: a load learns the encoding
+// its text suggests without reading the whole buffer back.
+bool readfile(Mark &mark, const char *filename, bool filter, ChrGuess *guess) {
+    Buffer *buf = mark.buffer;
+    const bool announce = b_num(buf, ob::bufchars) == 0 && filename[0] != '!' &&
+                          (o_num(og::verbose) != 0 || !b_bool(buf, ob::internal));
+    if (!ioopen(filename, 'r', false, false, b_letter(buf, ob::readeol),
+                filter ? IoBang::filter : IoBang::file))
+        return false;
+    if (announce)
+        msg(LEVEL_PROGRESS, "[s]reading $1", filename);
+    const long oldlines = b_num(buf, ob::buflines);
+    std::array<char, READPIECE> piece;
+    for (;;) {
+        if (guipoll(false)) {
+            iocancel();
+            return false;
+        }
+        const long got = ioread(piece);
+        if (got < 0) {
+            // A read error is not an end of file: a buffer that silently
+            // holds only part of its file would later overwrite the rest.
+            iocancel();
+            return false;
+        }
+        if (got == 0)
+            break;
+        if (guess && !guess->settled())
+            guess->feed(piece.data(), static_cast<std::size_t>(got));
+        bufreplace(mark, mark, piece.data(), got);
+        mark.offset += got;
+    }
+    if (!ioclose())
+        return false;
+    if (announce)
+        msg(bufmsgtype, "[sdd]read $1, $2 lines, $3 chars", filename, b_num(buf, ob::buflines),
+            b_num(buf, ob::bufchars));
+    else if (!b_bool(buf, ob::internal))
+        msg(bufmsgtype, "[d]read $1 lines", b_num(buf, ob::buflines) - oldlines);
+    return true;
+}
+
 } // namespace
 
 Buffer *bufload(const char *bufname, const char *filename, bool reload) {
@@ -88,12 +133,16 @@ Buffer *bufload(const char *bufname, const char *filename, bool reload) {
     const bool internal = b_bool(buf, ob::internal);
     if (!internal && !eventscript("Kovra before reading", buf))
         return buf;
+    // The encoding is guessed from the pieces read when they are the whole
+    // text (the script before reading may have put some there).
+    ChrGuess guess;
+    const bool guessed = b_num(buf, ob::bufchars) == 0;
     if (b_bool(buf, ob::newfile)) {
         msg(bufmsgtype, "[sdd]$1 [NEW FILE]", filename, 0, 0);
     } else {
         Mark start = markat(buf, 0);
         // A restart says so of a text whose reading failed half way.
-        const bool whole = bufread(start, filename);
+        const bool whole = readfile(start, filename, false, guessed ? &guess : nullptr);
         lowsetincomplete(buf->headblk, !whole);
         if (!whole) {
             b_num(buf, ob::edited) = 0;
@@ -111,11 +160,16 @@ Buffer *bufload(const char *bufname, const char *filename, bool reload) {
     if (chars > 0 && bufchar(buf, chars - 1) != '\n') {
         const Mark end = markat(buf, chars);
         bufreplace(end, end, "\n", 1);
+        guess.feed("\n", 1);
         b_num(buf, ob::partiallastline) = 1;
     } else {
         b_num(buf, ob::partiallastline) = 0;
     }
-    chrguessbuf(buf); // before "after reading", which may set it otherwise
+    // before "after reading", which may set it otherwise
+    if (guessed)
+        chrguessset(buf, guess);
+    else
+        chrguessbuf(buf);
     b_num(buf, ob::modified) = 0;
     b_num(buf, ob::errlines) = b_num(buf, ob::buflines);
     restorenamed(buf);
@@ -127,44 +181,8 @@ Buffer *bufload(const char *bufname, const char *filename, bool reload) {
     return buf;
 }
 
-// Names reach the I/O layer as files, whatever their first character: only
-// the filter commands' own argument (bufwrite's "!", read's "!") runs a program.
 bool bufread(Mark &mark, const char *filename, bool filter) {
-    Buffer *buf = mark.buffer;
-    const bool announce = b_num(buf, ob::bufchars) == 0 && filename[0] != '!' &&
-                          (o_num(og::verbose) != 0 || !b_bool(buf, ob::internal));
-    if (!ioopen(filename, 'r', false, false, b_letter(buf, ob::readeol),
-                filter ? IoBang::filter : IoBang::file))
-        return false;
-    if (announce)
-        msg(LEVEL_PROGRESS, "[s]reading $1", filename);
-    const long oldlines = b_num(buf, ob::buflines);
-    std::array<char, READPIECE> piece;
-    for (;;) {
-        if (guipoll(false)) {
-            iocancel();
-            return false;
-        }
-        const long got = ioread(piece);
-        if (got < 0) {
-            // A read error is not an end of file: a buffer that silently
-            // holds only part of its file would later overwrite the rest.
-            iocancel();
-            return false;
-        }
-        if (got == 0)
-            break;
-        bufreplace(mark, mark, piece.data(), got);
-        mark.offset += got;
-    }
-    if (!ioclose())
-        return false;
-    if (announce)
-        msg(bufmsgtype, "[sdd]read $1, $2 lines, $3 chars", filename, b_num(buf, ob::buflines),
-            b_num(buf, ob::bufchars));
-    else if (!b_bool(buf, ob::internal))
-        msg(bufmsgtype, "[d]read $1 lines", b_num(buf, ob::buflines) - oldlines);
-    return true;
+    return readfile(mark, filename, filter, nullptr);
 }
 
 Buffer *bufpath(const char *path, const char *filename, const char *bufname) {

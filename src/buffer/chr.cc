@@ -379,5 +379,9 @@ void chrguessbuf(Buffer *buf) {
         *scan.ptr() += n - 1; // the window's last byte, then on into the next block
         p = scan.next();
     }
+    chrguessset(buf, guess);
+}
+
+void chrguessset(Buffer *buf, const ChrGuess &guess) {
     b_num(buf, ob::encoding) = guess.result() == Enc::utf8 ? 'u' : 'l';
 }
