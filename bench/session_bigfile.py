@@ -83,6 +83,9 @@ def main():
         r = subprocess.run([kovra, "-r", "-f", "s.ses", "-s"], input=b"buffer f\nw !sha1sum >>rec\n", cwd=tmp,
                            capture_output=True)
         took = time.perf_counter() - t0
+        if not os.path.exists(os.path.join(tmp, "rec")):
+            print(f"-r failed (status {r.returncode}): {r.stderr.decode(errors='replace').strip()[:300]}")
+            return 1
         with open(os.path.join(tmp, "rec")) as h:
             got = h.read().split()[0]
         which = states.index(got) if got in states else None

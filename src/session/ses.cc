@@ -289,6 +289,7 @@ std::unordered_map<BlockNo, uint32_t> bigrefs;
 std::vector<uint64_t> freemask;     // bit n: block n is free now
 std::vector<uint64_t> freshmask;    // bit n: allocated since the last commit
 std::vector<BlockNo> freshlist;     // the blocks of freshmask (and some no longer)
+bool freshmany = false;             // freshlist outgrew the mask: the commit clears all of it
 std::vector<BlockNo> pending;       // used by the last commit, free after the next
 std::size_t nfree = 0;              // set bits of freemask
 BlockNo freehint = 0;               // no block below this number is free
@@ -548,6 +549,7 @@ void starttables(BlockNo nblocks) {
     freemask.clear();
     freshmask.clear();
     freshlist.clear();
+    freshmany = false;
     pending.clear();
     reuse.clear();
     nfree = 0;
@@ -617,9 +619,13 @@ void commit(uint32_t pid) {
     for (const BlockNo n : pending)
         markfree(n);
     pending.clear();
-    for (const BlockNo n : freshlist)
-        setbit(freshmask, n, false);
+    if (freshmany)
+        std::fill(freshmask.begin(), freshmask.end(), 0);
+    else
+        for (const BlockNo n : freshlist)
+            setbit(freshmask, n, false);
     freshlist.clear();
+    freshmany = false;
     reuse.clear();
     shrinktable();
 }
@@ -866,7 +872,7 @@ void sesabandon() {
 void sessync() {
     if (state != State::open || blkbroken())
         return;
-    if (!lowchanged() && freshlist.empty() && pending.empty())
+    if (!lowchanged() && freshlist.empty() && !freshmany && pending.empty())
         return;
     commit(blkpid());
 }
@@ -908,7 +914,16 @@ CacheBlock *sesnew(BlockType type, bool zero) {
     runnext = n + 1;
     refs[n] = 1;
     setbit(freshmask, n, true);
-    freshlist.push_back(n);
+    // A long command hands out the blocks it frees again and again: past
+    // one entry per word of the mask, clearing the whole mask costs less
+    // than the list, which would otherwise grow with every block handed out.
+    if (!freshmany) {
+        freshlist.push_back(n);
+        if (freshlist.size() > freshmask.size() + 64) {
+            freshlist.clear();
+            freshmany = true;
+        }
+    }
     CacheBlock *rec = findblock(n);
     if (!rec)
         rec = newrecord(n, type);

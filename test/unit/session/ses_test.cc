@@ -135,6 +135,30 @@ TEST_F(Cache, FreedBlocksWaitForTheCommit) {
     EXPECT_EQ(blockinfile(brief), std::string(2048, '\0'));
 }
 
+// A long command hands out the blocks it frees again and again, far more
+// often than the table has blocks: the commit still makes every block it
+// kept part of the committed state (changed only through a copy from then
+// on), and one kept after it is writable again.
+TEST_F(Cache, ACommandThatReusesItsBlocksManyTimesCommitsThemAll) {
+    std::vector<BlockNo> kept;
+    for (int i = 0; i < 5000; ++i) {
+        const BlockNo n = made('t');
+        if (i % 1000 == 0)
+            kept.push_back(n);
+        else
+            EXPECT_TRUE(sesunref(n));
+    }
+    for (const BlockNo n : kept)
+        EXPECT_TRUE(seswritable(n));
+    sessync();
+    for (const BlockNo n : kept) {
+        EXPECT_FALSE(seswritable(n));
+        EXPECT_EQ(blockinfile(n).substr(0, 2044), std::string(2044, 't'));
+    }
+    const BlockNo after = made('a');
+    EXPECT_TRUE(seswritable(after));
+}
+
 // New blocks come one after another, so that a commit writes them in one
 // request: from a run of free blocks, or the end of the table, while the
 // free blocks are few; single free blocks between used ones are taken once
