@@ -10,6 +10,7 @@
 //   ttyread         read keys, waiting at most a time-out
 //   ttykeys         ttyread for an interface's loop: ends the editor after a
 //                   hang-up or ending signal, a lone erase key as a backspace
+//   ttyendifpending the emergency end, when a hang-up or ending signal came
 //   ttywrite        write to the terminal
 //   ttytermtype     the terminal type: TERM, else "linux"
 //   ttysize         the terminal's size, from the system
@@ -48,6 +49,8 @@ int ttyread(char *buf, int size, int timeout);
 // ttyread, then the emergency end (the session kept) when a hang-up or an
 // ending signal came; a lone erase key arrives as a backspace.
 int ttykeys(char *buf, int size, int timeout, char erasekey);
+// Ends the editor (the session kept) when a hang-up or an ending signal came.
+void ttyendifpending();
 void ttywrite(std::string_view text);
 [[nodiscard]] const char *ttytermtype();
 [[nodiscard]] bool ttysize(int *rows, int *columns);

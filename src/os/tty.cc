@@ -188,10 +188,14 @@ int ttyread(char *buf, int size, int timeout) {
     return n;
 }
 
-int ttykeys(char *buf, int size, int timeout, char erasekey) {
-    const int n = ttyread(buf, size, timeout);
+void ttyendifpending() {
     if (const char *why = sigendpending())
         msgfatal("[s]$1: session file kept", why);
+}
+
+int ttykeys(char *buf, int size, int timeout, char erasekey) {
+    const int n = ttyread(buf, size, timeout);
+    ttyendifpending();
     if (n == 1 && buf[0] == erasekey)
         buf[0] = '\b';
     return n;

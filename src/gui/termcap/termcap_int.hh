@@ -67,6 +67,7 @@ extern int afterprg;              // 0 full screen, 2 a program just ended, 1 af
 extern int afterscrl;             // rows the program's output has scrolled
 extern char ttyerasekey;
 extern bool isread;               // the running program's output is read by the editor
+extern bool shellsterminal;       // stopped as a job: the terminal is the shell's, nothing is sent
 
 // The "tcap" option group: term, ttyrows, ttycolumns, ttyunderline.
 enum : unsigned { TO_TERM, TO_ROWS, TO_COLUMNS, TO_UNDERLINE, TO_COUNT };

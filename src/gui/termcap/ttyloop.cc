@@ -179,7 +179,10 @@ void loop() {
     }
 }
 
-void term() { ttysuspend(); }
+void term() {
+    if (!shellsterminal)
+        ttysuspend();
+}
 
 bool prgopen(std::string_view command, bool willwrite, bool willread) {
     isread = willread;
@@ -208,7 +211,13 @@ int suspend(bool shell) {
         return 1;
     eventsuspend();
     ttysuspend();
+    shellsterminal = true;
     ttystop();
+    // Ended while stopped ("kill %1" continues the job in the background
+    // after its signal): the terminal stays the shell's. Taking it back
+    // from the background would only stop the job again.
+    ttyendifpending();
+    shellsterminal = false;
     takeback();
     exposeevery();
     stopped = true;

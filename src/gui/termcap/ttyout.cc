@@ -20,6 +20,7 @@ int normbg = -1;
 int afterprg = 0, afterscrl = 0;
 char ttyerasekey = '\b';
 bool isread = false;
+bool shellsterminal = false;
 
 namespace {
 
@@ -115,6 +116,8 @@ int ttych(int c) {
 }
 
 void ttyflush() {
+    if (shellsterminal)
+        ttybuf.clear();
     if (!ttybuf.empty()) {
         ttywrite(ttybuf);
         ttybuf.clear();
