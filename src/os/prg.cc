@@ -222,11 +222,18 @@ int prgclose() {
         return -1;
     int status = 0;
     pid_t got;
-    if (sigendpending()) // the editor is ending: so does its program
-        kill(prg.pid, SIGTERM);
-    do
+    // The editor is ending (also when the signal comes during the wait, as
+    // while a shell command has the terminal): so does its program.
+    bool told = false;
+    for (;;) {
+        if (!told && sigendpending()) {
+            kill(prg.pid, SIGTERM);
+            told = true;
+        }
         got = waitpid(prg.pid, &status, 0);
-    while (got < 0 && errno == EINTR);
+        if (got >= 0 || errno != EINTR)
+            break;
+    }
     prg.pid = -1;
     if (got < 0)
         return -1;
