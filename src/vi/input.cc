@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "buffer/buffer.hh"
 #include "display/display.hh"
@@ -38,6 +39,11 @@ struct InputInfo {
     std::string key;      // in a "utf-8" buffer, the bytes of a UTF-8 key
     unsigned keymore;     // its bytes still to come
     InputState keystate;  // the state the key is for (INPUT_CHAR or INPUT_QUOTE)
+    // Replace mode: what each character typed replaced, the newest last (empty
+    // where it was added), so that erasing it brings the old text back; held is
+    // what a placeholder covers until its character comes.
+    std::vector<std::string> replaced;
+    std::optional<std::string> held;
 };
 
 // The state a key selects, and the placeholder written while the keys after
@@ -114,20 +120,72 @@ void markchanged(Window *win) {
         win->di->redraw = DRAW_CHANGED;
 }
 
+// A character that takes cells; the others (combining marks) overtype nothing.
+bool takescells(const Chr &ch, Enc enc) {
+    return ch.code < 0x80 || enc == Enc::latin1 || chrwidth(ch, enc) != 0;
+}
+
+// Replace mode: text written at..to over pending characters and then old
+// ones is noted, one entry a character typed.
+void notereplaced(EditState *st, long at, long to, std::string_view text, bool stay) {
+    InputInfo &ii = infoof(st);
+    Buffer *buf = st->cursor->buffer;
+    long o = st->bottom->buffer == buf ? std::clamp(st->bottom->offset, at, to) : at;
+    std::vector<std::string> old;
+    for (long next; o < to; o = next) {
+        next = vinextchar(buf, o);
+        old.push_back(buftext(Mark{nullptr, buf, o}, Mark{nullptr, buf, next}));
+    }
+    if (stay) {
+        ii.held = old.empty() ? std::string() : old.front();
+        return;
+    }
+    std::size_t k = 0;
+    const Enc enc = bufenc(buf);
+    for (std::size_t i = 0; i < text.size();) {
+        const Chr ch = chrdecode(text.data() + i, text.size() - i, enc);
+        i += ch.len;
+        if (!takescells(ch, enc))
+            continue; // a combining mark goes back with its character
+        if (ii.held) {
+            ii.replaced.push_back(*ii.held);
+            ii.held.reset();
+        } else {
+            ii.replaced.push_back(k < old.size() ? old[k++] : std::string());
+        }
+    }
+}
+
+// Replace mode: the characters typed from the cursor back to `to` give way
+// to what they replaced, as far as that is known.
+void unreplace(EditState *st, long to) {
+    InputInfo &ii = infoof(st);
+    Mark *cur = st->cursor;
+    Buffer *buf = cur->buffer;
+    while (ii.replace && cur->offset > to && !ii.replaced.empty() && !pending(st)) {
+        const long prev = viprevchar(buf, cur->offset);
+        const std::string &old = ii.replaced.back();
+        bufreplace(Mark{nullptr, buf, prev}, *cur, old.data(), static_cast<long>(old.size()));
+        cur->offset = st->bottom->offset = prev;
+        ii.replaced.pop_back();
+    }
+}
+
 // Writes text at the cursor: over pending characters, or in replace mode over
-// characters that are not a newline; otherwise inserted. The cursor moves
-// after it (or stays, with stay); bottom follows a cursor that passes it.
+// characters that are not a newline; otherwise inserted (a line break always
+// is). The cursor moves after it (or stays, with stay); bottom follows a
+// cursor that passes it.
 void writetext(EditState *st, std::string_view text, bool stay) {
     Mark *cur = st->cursor;
     Buffer *buf = cur->buffer;
     const long at = cur->offset;
-    const bool replace = infoof(st).replace;
+    const bool replace = infoof(st).replace && text != "\n";
     const Enc enc = bufenc(buf);
     // each character of the text that takes cells overtypes one
     long chars = 0;
     for (std::size_t i = 0; i < text.size();) {
         const Chr ch = chrdecode(text.data() + i, text.size() - i, enc);
-        chars += ch.code < 0x80 || enc == Enc::latin1 || chrwidth(ch, enc) != 0;
+        chars += takescells(ch, enc);
         i += ch.len;
     }
     long to = at;
@@ -138,6 +196,8 @@ void writetext(EditState *st, std::string_view text, bool stay) {
             break;
         to = vinextchar(buf, to);
     }
+    if (infoof(st).replace)
+        notereplaced(st, at, to, text, stay);
     bufreplace(*cur, Mark{nullptr, buf, to}, text.data(), static_cast<long>(text.size()));
     cur->offset = at + static_cast<long>(text.size());
     if (st->bottom->buffer == buf && st->bottom->offset < cur->offset)
@@ -408,6 +468,7 @@ void shiftline(Window *win, EditState *st, bool right) {
     x.name = right ? ">" : "<";
     x.ident = right ? EX_SHIFTR : EX_SHIFTL;
     x.repeat = 1;
+    x.forced = true; // the line being typed shifts even while it is empty
     for (std::size_t i = 0; i < cmdnames.size(); ++i)
         if (cmdnames[i].ident == x.ident)
             x.tableindex = static_cast<int>(i);
@@ -471,6 +532,7 @@ CommandResult inputparse(int key, void *info) {
             marksetbuffer(st->bottom, st->cursor->buffer);
         st->bottom->offset = st->cursor->offset;
         ii.resetregion = false;
+        ii.replaced.clear();
     }
     const auto k = static_cast<unsigned char>(key);
     CommandResult r = CMD_DONE;
@@ -554,6 +616,7 @@ CommandResult inputperform(Window *win) {
         marksetbuffer(st->top, cur->buffer);
         marksetbuffer(st->bottom, cur->buffer);
         st->top->offset = st->bottom->offset = cur->offset;
+        ii.replaced.clear();
     }
     if (!ii.key.empty() && (ii.inputstate == INPUT_CHAR || ii.inputstate == INPUT_QUOTE)) {
         // a UTF-8 key: one character
@@ -627,7 +690,9 @@ CommandResult inputperform(Window *win) {
         break;
     case INPUT_BACKSPACE:
         if (cur->offset > st->top->offset) {
-            cur->offset = std::max(st->top->offset, viprevchar(cur->buffer, cur->offset));
+            const long to = std::max(st->top->offset, viprevchar(cur->buffer, cur->offset));
+            unreplace(st, to);
+            cur->offset = to;
             ii.prevch = ii.lastch;
         } else if (st->enter && (st->flags & ST_1LINE)) {
             abandon(win, st);
@@ -652,6 +717,7 @@ CommandResult inputperform(Window *win) {
             o = std::max(top, viprevchar(buf, o));
         while (o > top && !blankbefore(o))
             o = std::max(top, viprevchar(buf, o));
+        unreplace(st, o);
         cur->offset = o;
         break;
     }
@@ -663,6 +729,7 @@ CommandResult inputperform(Window *win) {
         long start = linestartof(*cur);
         if (start == cur->offset && start > 0)
             start = linestartof(Mark{nullptr, cur->buffer, start - 1});
+        unreplace(st, std::max(start, st->top->offset));
         cur->offset = std::max(start, st->top->offset);
         break;
     }

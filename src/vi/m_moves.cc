@@ -658,11 +658,16 @@ CommandResult m_scroll(Window *win, ViCommand &vinf) {
 }
 
 CommandResult m_column(Window *win, ViCommand &vinf) {
-    long col;
+    long col, down = 0;
     switch (vinf.command) {
-    case '$':
+    case '$': {
+        // a count goes to the end of the count-th line, this one the first
         col = LARGECOL;
+        down = countof(vinf) - 1;
+        if (markline(*cursorof(win)) + down > b_num(cursorof(win)->buffer, ob::buflines))
+            return CMD_ERROR;
         break;
+    }
     case 24:
         col = (vinf.count > 0 ? vinf.count : wincolumns(win)) + (win->di ? win->di->skipcols : 0) - 1;
         break;
@@ -670,7 +675,7 @@ CommandResult m_column(Window *win, ViCommand &vinf) {
         col = countof(vinf) - 1;
         break;
     }
-    cursorof(win)->offset = dispmove(win, 0, col).offset;
+    cursorof(win)->offset = dispmove(win, down, col).offset;
     win->wantcol = col;
     return CMD_DONE;
 }

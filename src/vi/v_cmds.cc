@@ -87,6 +87,13 @@ long lineendof(Window *win, const Mark *m) {
     return modeof(win)->move(win, *m, 0, LARGECOL, false).offset;
 }
 
+// Opens a new line after the cursor's line, the cursor on it.
+void openbelow(Window *win, Mark *cur) {
+    const Mark end{nullptr, cur->buffer, lineendof(win, cur)};
+    bufreplace(end, end, "\n", 1);
+    cur->offset = end.offset + 1;
+}
+
 // Runs an ex command built here: the characters the ex "!" command would
 // replace are escaped.
 std::string bangtext(std::string_view command) {
@@ -102,7 +109,10 @@ std::string bangtext(std::string_view command) {
 } // namespace
 
 CommandResult v_at(Window *, ViCommand &vinf) {
-    const char name = vinf.key2;
+    // @@ runs the cut buffer run last, not the one a command of it used last
+    static char lastrun = 0;
+    const char name = vinf.key2 == '@' && lastrun ? lastrun : vinf.key2;
+    lastrun = name;
     if ((name >= 'a' && name <= 'z') || (name >= 'A' && name <= 'Z'))
         (void)maplearn(name, false);
     char *text = cutmemory(name);
@@ -146,8 +156,13 @@ CommandResult v_input(Window *win, ViCommand &vinf) {
     const bool repeating = (st->flags & ST_MORE) || (vinf.tweak & TWEAK_DOTTING);
     if (st->flags & ST_MORE) {
         vinf.tweak |= TWEAK_DOTTING;
+        // the repetitions follow what was typed
         if (key == 'i')
             key = 'a';
+        else if (key == 'O')
+            key = 'o';
+        else if (key == 'R' && charat(buf, cur->offset) != '\n')
+            cur->offset = vinextchar(buf, cur->offset);
     }
     if (b_num(buf, ob::bufchars) == 0)
         key = 'O';
@@ -178,15 +193,12 @@ CommandResult v_input(Window *win, ViCommand &vinf) {
             dispindent(win, *cur, 1);
         break;
     }
-    case 'o': {
-        const Mark end{nullptr, buf, lineendof(win, cur)};
-        bufreplace(end, end, "\n", 1);
-        cur->offset = end.offset + 1;
+    case 'o':
+        openbelow(win, cur);
         top = cur->offset;
         if (!repeating)
             dispindent(win, *cur, -1);
         break;
-    }
     default:
         break;
     }
@@ -210,7 +222,16 @@ CommandResult v_input(Window *win, ViCommand &vinf) {
             bufreplace(*cur, Mark{nullptr, buf, to}, nullptr, 0);
     }
     vinf.count = 0;
-    return putrepeated(win, '.', count);
+    if (key != 'o' && key != 'O')
+        return putrepeated(win, '.', count);
+    // each repetition of o and O has a line of its own, below the one before
+    for (long n = 0; n < count; ++n) {
+        if (n > 0)
+            openbelow(win, cur);
+        if (putrepeated(win, '.', 1) != CMD_DONE)
+            return CMD_ERROR;
+    }
+    return CMD_DONE;
 }
 
 CommandResult v_setmark(Window *win, ViCommand &vinf) {
@@ -492,10 +513,24 @@ CommandResult v_paste(Window *win, ViCommand &vinf) {
     if ((vinf.tweak & TWEAK_DOTTING) && name >= '1' && name <= '9')
         name = 0;
     Mark *cur = cursorof(win);
-    const Mark *m = cutput(name, win, *cur, vinf.command == 'p', true, false);
+    const Mark at{nullptr, cur->buffer, cur->offset};
+    const Mark *m = cutput(name, win, at, vinf.command == 'p', true, false);
     if (!m)
         return CMD_ERROR;
     cur->offset = m->offset;
+    // A count puts the same cut buffer again (the name '"' is the one just
+    // put): whole lines at the same place, characters after the last one put;
+    // a rectangle goes once.
+    const long count = countof(vinf);
+    const Buffer *cb = count > 1 ? cutbuffer('"', false) : nullptr;
+    const char style = cb ? b_letter(cb, ob::putstyle) : 'r';
+    for (long n = count; n > 1 && style != 'r'; --n) {
+        const bool lines = style == 'l';
+        const Mark again{nullptr, at.buffer, lines ? at.offset : cur->offset};
+        if (!(m = cutput('"', win, again, lines ? vinf.command == 'p' : true, true, false)))
+            return CMD_ERROR;
+        cur->offset = m->offset;
+    }
     return CMD_DONE;
 }
 
