@@ -329,7 +329,10 @@ MapWait mapdo(std::string_view keys) {
         (void)take(full->rawin.size());
         pushfront(cooked);
         lastvisual = visual;
-        resolved = o_bool(og::remap) ? 0 : cooked.size();
+        // with remap, an expansion that starts with the map's own keys does
+        // not map those again (it would only grow)
+        resolved = !o_bool(og::remap) ? cooked.size()
+                   : cooked.starts_with(full->rawin) ? full->rawin.size() : 0;
         if (tracestep)
             return MAPWAIT_NONE;
     }
