@@ -442,6 +442,8 @@ CommandResult viperform(Window *win, ViCommand &vinf) {
         ((st->flags & (ST_POP | ST_ONCE)) && !(k.when & WHEN_ONCE)) ||
         ((st->flags & ST_OPEN) && !(k.when & WHEN_OPEN)) ||
         (st->acton && !(k.when & WHEN_HIST)) || (vinf.oper && !(k.when & WHEN_MOVE)) ||
+        // a selection is not the text of a command line (^O there)
+        (vinf.oper && win->seltop && win->seltop->buffer != buf) ||
         (b_bool(buf, ob::locked) && ((vinf.tweak & TWEAK_UNDO) || vinf.oper)) || !k.func ||
         static_cast<unsigned char>(vinf.command) > 127)
         return refuse(vinf);

@@ -181,7 +181,10 @@ TEST_F(Maps, TheQueueHasABound) {
 }
 
 TEST_F(Maps, AMapThatOnlyExpandsStops) {
-    mapinsert("x", "xy", nullptr, MAP_COMMAND);
+    // two maps that expand into each other (an expansion that starts with
+    // its own keys does not map them again)
+    mapinsert("x", "qy", nullptr, MAP_COMMAND);
+    mapinsert("q", "xz", nullptr, MAP_COMMAND);
     Editor ed("abc\n");
     ed.keys("x");
     EXPECT_EQ(ed.lastmessage(), "recursive map");
