@@ -52,9 +52,12 @@ long charsafter(Buffer *buf, long o, long count) {
 CommandResult putrepeated(Window *win, char name, long count) {
     Mark *cur = cursorof(win);
     for (long i = 0; i < count; ++i) {
+        const long before = b_num(cur->buffer, ob::bufchars);
         const Mark *m = cutput(name, win, *cur, false, true, false);
         if (!m)
             return CMD_ERROR;
+        if (b_num(cur->buffer, ob::bufchars) == before)
+            break; // nothing to put (an empty input): the cursor stays
         const long end = m->offset;
         cur->offset = i + 1 < count ? vinextchar(cur->buffer, end) : end;
     }
