@@ -567,7 +567,7 @@ CommandResult v_notex(Window *win, ViCommand &vinf) {
     case '*':
         return exstring(win, "errlist");
     case 'J': {
-        const long count = vinf.count > 0 ? vinf.count : 2;
+        const long count = std::max<long>(vinf.count, 2); // 1J joins two lines too
         Mark *cur = cursorof(win);
         if (markline(*cur) + count - 1 > b_num(cur->buffer, ob::buflines)) {
             msg(LEVEL_ERROR, "not that many lines in buffer");

@@ -35,6 +35,7 @@ TEST_F(KeyFuzz, RandomKeysKeepTheTextWhole) {
         SCOPED_TRACE("KOVRA_SEED=" + std::to_string(seed) + " round " + std::to_string(round));
         vt::Editor ed(start);
         b_num(ed.buf, ob::undolevels) = 100;
+        vt::record.abortafter = 20000; // a macro that runs itself stops at an interrupt
         std::string keys;
         for (int k = 0; k < 60; ++k) {
             const unsigned r = rng() % 10;
