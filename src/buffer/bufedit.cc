@@ -253,8 +253,10 @@ long bufundo(const Mark &cursor, long n) {
         }
         from = ver->next;
     }
+    // a change after this, of the same user action too (a macro's), takes a
+    // version of its own
     buf->willdo = false;
-    buf->willdoevent = eventcounter;
+    buf->willdoevent = -1;
 
     const long oldchars = b_num(buf, ob::bufchars);
     // every line gives way to the version's

@@ -533,9 +533,10 @@ CommandResult inputparse(int key, void *info) {
         st->bottom->offset = st->cursor->offset;
         ii.resetregion = false;
         ii.replaced.clear();
-        // what is typed after a ^O command is a change of its own: that
-        // command may have been an undo, which left the input's version
-        bufwilldo(*st->cursor, true);
+        // after a ^O u (something to redo) the input's version is gone: what
+        // is typed next takes one of its own
+        if (st->cursor->buffer->redo)
+            bufwilldo(*st->cursor, true);
     }
     const auto k = static_cast<unsigned char>(key);
     CommandResult r = CMD_DONE;

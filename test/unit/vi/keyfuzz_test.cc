@@ -5,6 +5,9 @@
 // types those keys instead.
 #include "unit/vi/fixture.hh"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <random>
 
 namespace {
@@ -23,7 +26,9 @@ protected:
     }
 };
 
-TEST_F(KeyFuzz, RandomKeysKeepTheTextWhole) {
+// The rounds, in a process of their own: the searches, marks and cut buffers
+// they leave are global.
+void rounds() {
     const char *env = std::getenv("KOVRA_SEED");
     const unsigned seed = env ? static_cast<unsigned>(std::atol(env)) : 20261226u;
     const char *rounds = std::getenv("KOVRA_FUZZ_ROUNDS");
@@ -53,6 +58,20 @@ TEST_F(KeyFuzz, RandomKeysKeepTheTextWhole) {
         ed.keys(std::string(100, 'u'));
         EXPECT_EQ(ed.text(), start) << "keys " << testing::PrintToString(keys);
     }
+}
+
+
+TEST_F(KeyFuzz, RandomKeysKeepTheTextWhole) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        rounds();
+        _exit(testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "the rounds crashed";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 } // namespace
