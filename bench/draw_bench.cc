@@ -2,10 +2,11 @@
 // back) line, a jump far away and a page forward, drawn on the unit suites'
 // fake screen, on windows of 80x24 and 250x80, in buffers of 1 MB and 50 MB
 // of text lines, in one line of 10 MB, and in 200 lines of 120 KB shown with
-// wrap off.
+// wrap off; and 1 MB of lines and one 10 MB line of UTF-8 text.
 //
 // Arguments: the text (0: 1 MB of lines, 1: 50 MB of lines, 2: one 10 MB
-// line, 3: 200 wide lines), the window (0: 80x24, 1: 250x80).
+// line, 3: 200 wide lines, 4: 1 MB of UTF-8 lines, 5: one 10 MB line of
+// UTF-8), the window (0: 80x24, 1: 250x80).
 #include <benchmark/benchmark.h>
 
 #include "benchdir.hh"
@@ -37,8 +38,12 @@ void start() {
     (void)started;
 }
 
-// Lines of 20 to 79 characters: words, blanks and now and then a tab.
-std::string textlines(std::size_t bytes) {
+// Lines of 20 to 79 characters: words, blanks and now and then a tab. With
+// utf8 a third of the letters are of several bytes (accented Latin,
+// Cyrillic, Greek, a CJK character of two cells, a combining accent).
+std::string textlines(std::size_t bytes, bool utf8 = false) {
+    static const char *const letters[] = {"\xc3\xa9", "\xc3\xbc", "\xd0\xb6", "\xd0\xba",
+                                          "\xce\xb1", "\xce\xbb", "\xe4\xb8\xad", "e\xcc\x81"};
     std::string s;
     s.reserve(bytes + 100);
     unsigned seed = 12345;
@@ -47,20 +52,24 @@ std::string textlines(std::size_t bytes) {
         const unsigned len = 20 + next() % 60;
         for (unsigned i = 0; i < len; ++i) {
             const unsigned r = next() % 64;
-            s += r < 10 ? ' ' : r == 10 ? '\t' : static_cast<char>('a' + r % 26);
+            if (utf8 && r > 10 && r % 3 == 0)
+                s += letters[r % 8];
+            else
+                s += r < 10 ? ' ' : r == 10 ? '\t' : static_cast<char>('a' + r % 26);
         }
         s += '\n';
     }
     return s;
 }
 
-const char *const textnames[] = {"1MB", "50MB", "10MB-line", "wide-lines"};
-enum { LONGLINE = 2, WIDELINES = 3 };
+const char *const textnames[] = {"1MB", "50MB", "10MB-line", "wide-lines", "1MB-utf8",
+                                  "10MB-line-utf8"};
+enum { LONGLINE = 2, WIDELINES = 3, UTF8LINES = 4, UTF8LONGLINE = 5 };
 constexpr long WIDTH = 120000; // of each wide line
 
 // One buffer per kind of text, made once.
 Buffer *textbuffer(int kind) {
-    static Buffer *made[4] = {};
+    static Buffer *made[6] = {};
     if (!made[kind]) {
         start();
         std::string t;
@@ -72,19 +81,25 @@ Buffer *textbuffer(int kind) {
                 t += '\n';
             }
         } else {
-            t = textlines(kind == 0 ? 1u << 20 : kind == 1 ? 50u << 20 : 10u << 20);
+            const bool utf8 = kind >= UTF8LINES;
+            t = textlines(kind == 0 || kind == UTF8LINES ? 1u << 20 : kind == 1 ? 50u << 20 : 10u << 20,
+                          utf8);
         }
-        if (kind == LONGLINE) { // the same words, all in one line
+        if (kind == LONGLINE || kind == UTF8LONGLINE) { // the same words, all in one line
             std::replace(t.begin(), t.end(), '\n', ' ');
             t.back() = '\n';
         }
         Buffer *buf = bufalloc(textnames[kind], 0, false);
+        b_num(buf, ob::encoding) = kind >= UTF8LINES ? 'u' : 'l';
         const Mark at{nullptr, buf, 0};
         bufreplace(at, at, t.data(), static_cast<long>(t.size()));
         made[kind] = buf;
     }
     return made[kind];
 }
+
+// The start of the character that holds the byte at offset.
+long boundary(Buffer *buf, long offset) { return chrstart(Mark{nullptr, buf, offset}); }
 
 long linestart(Buffer *buf, long line) {
     Mark m{nullptr, buf, 0};
@@ -104,7 +119,7 @@ struct Scene {
         const int kind = static_cast<int>(state.range(0));
         const bool big = state.range(1) != 0;
         buf = textbuffer(kind);
-        longline = kind == LONGLINE;
+        longline = kind == LONGLINE || kind == UTF8LONGLINE;
         fake::Caps caps; // what a terminal of the termcap interface offers
         caps.scrollslastrow = true;
         scr = std::make_unique<fake::Screen>(big ? 80 : 24, big ? 250 : 80, caps);
@@ -112,7 +127,7 @@ struct Scene {
         win = scr->open(buf);
         winoptions(win);
         const long len = b_num(buf, ob::bufchars);
-        win->cursor->offset = longline ? len / 2 : linestart(buf, b_num(buf, ob::buflines) / 2);
+        win->cursor->offset = longline ? boundary(buf, len / 2) : linestart(buf, b_num(buf, ob::buflines) / 2);
         if (kind == WIDELINES) { // far to the right, where every line is measured
             o_winnum(win, ow::wrap) = 0;
             across = WIDTH * 3 / 4;
@@ -139,10 +154,12 @@ void label(benchmark::State &state, const Scene &s) {
     state.counters["chars"] = static_cast<double>(s.scr->counts.drawn) / n;
 }
 
-// The character under the cursor changes.
+// The character after the cursor changes.
 void BM_Char(benchmark::State &state) {
     Scene s(state);
-    const long at = s.win->cursor->offset + 1;
+    const long at = chrnext(*s.win->cursor);
+    const Mark first{nullptr, s.buf, at};
+    bufreplace(first, Mark{nullptr, s.buf, at + chrat(first).len}, "B", 1);
     bool flip = false;
     for (auto _ : state) {
         const char c = (flip = !flip) ? 'A' : 'B';
@@ -157,9 +174,9 @@ void BM_Char(benchmark::State &state) {
 void BM_DeleteLine(benchmark::State &state) {
     Scene s(state);
     for (auto _ : state) {
-        const long from = s.longline ? s.win->cursor->offset - 5L * s.cols()
+        const long from = s.longline ? boundary(s.buf, s.win->cursor->offset - 5L * s.cols())
                                      : linestart(s.buf, markline(*s.win->cursor) + s.rows() / 3);
-        const long to = s.longline ? from + s.cols() : displinenext(s.buf, from);
+        const long to = s.longline ? boundary(s.buf, from + s.cols()) : displinenext(s.buf, from);
         const std::string gone = buftext(Mark{nullptr, s.buf, from}, Mark{nullptr, s.buf, to});
         bufreplace(Mark{nullptr, s.buf, from}, Mark{nullptr, s.buf, to}, nullptr, 0);
         drawimage(s.win);
@@ -175,8 +192,9 @@ void BM_DeleteLine(benchmark::State &state) {
 void BM_Jump(benchmark::State &state) {
     Scene s(state);
     const long lines = b_num(s.buf, ob::buflines);
-    const long there[2] = {s.longline ? s.len() / 4 : linestart(s.buf, lines / 4) + s.across,
-                           s.longline ? s.len() * 3 / 4 : linestart(s.buf, lines * 3 / 4) + s.across};
+    const long there[2] = {s.longline ? boundary(s.buf, s.len() / 4) : linestart(s.buf, lines / 4) + s.across,
+                           s.longline ? boundary(s.buf, s.len() * 3 / 4)
+                                      : linestart(s.buf, lines * 3 / 4) + s.across};
     int i = 0;
     for (auto _ : state) {
         s.win->cursor->offset = there[i ^= 1];
@@ -196,7 +214,7 @@ void BM_Page(benchmark::State &state) {
         DrawInfo *di = s.win->di;
         if (s.longline) {
             long &c = s.win->cursor->offset;
-            c = c + page < s.len() - 1 ? c + page : s.len() / 2;
+            c = boundary(s.buf, c + page < s.len() - 1 ? c + page : s.len() / 2);
         } else {
             long top = markline(Mark{nullptr, s.buf, di->topline}) + s.rows() - 3;
             if (top + s.rows() > lines)
@@ -214,7 +232,7 @@ void BM_Page(benchmark::State &state) {
 void BM_Move(benchmark::State &state) {
     Scene s(state);
     const long a = s.win->cursor->offset;
-    const long b = s.longline ? a + s.cols() : displinenext(s.buf, a) + s.across;
+    const long b = s.longline ? boundary(s.buf, a + s.cols()) : displinenext(s.buf, a) + s.across;
     int i = 0;
     for (auto _ : state) {
         s.win->cursor->offset = (i ^= 1) ? b : a;
@@ -224,7 +242,7 @@ void BM_Move(benchmark::State &state) {
 }
 
 void sizes(benchmark::internal::Benchmark *b) {
-    for (int text = 0; text < 4; ++text)
+    for (int text = 0; text < 6; ++text)
         for (int window = 0; window < 2; ++window)
             b->Args({text, window});
     b->Unit(benchmark::kMicrosecond);

@@ -627,11 +627,29 @@ void celltext(std::string &out, const DrawInfo *di, const Cell *cells, long n) {
     }
 }
 
-// Sends n cells of one font and one kind (bytes, or UTF-8 characters).
+// How a cell goes to the interface: an ASCII byte either way, a byte from
+// 0x80 on as a byte, a character of a "utf-8" buffer as UTF-8.
+enum class Kind { ascii, byte, utf8 };
+
+Kind kindof(Cell c) { return c < 0x80 ? Kind::ascii : cellisbyte(c) ? Kind::byte : Kind::utf8; }
+
+// Whether cell c can go in one request with a run of that kind (ascii: so
+// far only ASCII); the run's kind afterwards.
+bool joinsrun(Kind &run, Cell c) {
+    const Kind k = kindof(c);
+    if (k == Kind::ascii || k == run)
+        return true;
+    if (run != Kind::ascii)
+        return false;
+    run = k;
+    return true;
+}
+
+// Sends n cells of one font that joinsrun let go together.
 void sendcells(Window *win, char font, const Cell *cells, long n) {
     static std::string text;
     celltext(text, win->di, cells, n);
-    if (cellisbyte(cells[0]))
+    if (std::none_of(cells, cells + n, [](Cell c) { return kindof(c) == Kind::utf8; }))
         guidraw(win, font, text);
     else
         guidrawutf8(win, font, text, static_cast<int>(n));
@@ -915,9 +933,9 @@ void updaterow(Window *win, long r, long last) {
             }
         }
         const char font = nf[x];
-        const bool bytes = cellisbyte(nc[x]);
+        Kind run = kindof(nc[x]);
         long lastchanged = x, gap = 0;
-        for (long k = x + 1; k < drawend && nf[k] == font && cellisbyte(nc[k]) == bytes; ++k) {
+        for (long k = x + 1; k < drawend && nf[k] == font && joinsrun(run, nc[k]); ++k) {
             if (same(k)) {
                 if (++gap >= gui->movecost)
                     break;
@@ -1306,7 +1324,8 @@ void drawexpose(Window *win, int top, int left, int bottom, int right) {
         const int limit = std::min(right + 1, trimmed);
         for (int x = from; x < limit;) {
             int e = x + 1;
-            while (e < limit && cf[e] == cf[x] && cellisbyte(cc[e]) == cellisbyte(cc[x]))
+            Kind run = kindof(cc[x]);
+            while (e < limit && cf[e] == cf[x] && joinsrun(run, cc[e]))
                 ++e;
             if (iswide(cc[e - 1]) && e < di->columns)
                 ++e;
