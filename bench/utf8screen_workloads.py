@@ -47,21 +47,19 @@ def keylatencies(editor, kovra, path, runs, quiet):
     ed = ttyw.Editor(ttyw.commandline(editor, kovra, os.path.basename(path)), 80, 24, d, quiet)
     out = {}
     try:
+        def measure(table):
+            for name, keys, back in table:
+                times = []
+                for _ in range(runs):
+                    times.append(ed.answer(keys)[0])
+                    ed.answer(back)
+                out[name] = statistics.median(times)
+
         ed.settle()
-        for name, keys, back in KEYS:
-            times = []
-            for _ in range(runs):
-                times.append(ed.answer(keys)[0])
-                ed.answer(back)
-            out[name] = statistics.median(times)
+        measure(KEYS)
         lines = sum(1 for _ in open(path, "rb"))
         ed.answer("%dG" % (lines // 2))
-        for name, keys, back in MIDDLE:
-            times = []
-            for _ in range(runs):
-                times.append(ed.answer(keys)[0])
-                ed.answer(back)
-            out[name] = statistics.median(times)
+        measure(MIDDLE)
         t, n = ed.answer("1G" + "\x06" * 1000)
         out["pages"], out["pagebytes"] = t, n
         out["rss"] = ed.rss()
