@@ -44,6 +44,7 @@ struct InputInfo {
     // what a placeholder covers until its character comes.
     std::vector<std::string> replaced;
     std::optional<std::string> held;
+    std::optional<std::string> reindent; // the indentation ^^D took, for the next line
 };
 
 // The state a key selects, and the placeholder written while the keys after
@@ -457,6 +458,23 @@ void shiftline(Window *win, EditState *st, bool right) {
     const long fromend = b_num(buf, ob::bufchars) - cur->offset;
     const long line = markline(*cur);
     const long start = linestartof(*cur);
+    if (!right && cur->offset > std::max(start, st->top->offset) &&
+        (charat(buf, cur->offset - 1) == '0' || charat(buf, cur->offset - 1) == '^')) {
+        // 0^D, typed after the indentation, takes it all away; ^^D does so
+        // for this line only, the next line getting it back
+        long o = start;
+        while (o < cur->offset - 1 && blankch(charat(buf, o)))
+            ++o;
+        if (o == cur->offset - 1) {
+            if (charat(buf, o) == '^')
+                infoof(st).reindent = buftext(Mark{nullptr, buf, start}, Mark{nullptr, buf, o});
+            bufreplace(Mark{nullptr, buf, start}, *cur, nullptr, 0);
+            cur->offset = st->bottom->offset = start;
+            st->top->offset = std::min(st->top->offset, start);
+            markchanged(win);
+            return;
+        }
+    }
     Mark next{nullptr, buf, 0};
     const long end = marksetline(&next, line + 1) ? next.offset : b_num(buf, ob::bufchars);
     ExCommand x;
@@ -673,6 +691,12 @@ CommandResult inputperform(Window *win) {
             break;
         writech(st, '\n');
         dispindent(win, *cur, -1);
+        if (ii.reindent) {
+            const Mark start{nullptr, cur->buffer, linestartof(*cur)};
+            bufreplace(start, *cur, ii.reindent->data(), static_cast<long>(ii.reindent->size()));
+            cur->offset = st->bottom->offset = start.offset + static_cast<long>(ii.reindent->size());
+            ii.reindent.reset();
+        }
         ii.prevch = 0;
         ii.lastch = '\n';
         markchanged(win);
