@@ -434,11 +434,16 @@ class Run:
         return True
 
     def busy(self):
-        """The program runs, with nothing typed left unread."""
+        """The program runs, with nothing typed left unread, and its terminal
+        turns the interrupt key into a signal again: a program that takes
+        the interrupt key as a key while it reads has finished its read."""
         pending = self.unread()
         with open("/proc/%d/stat" % self.pid) as f:
             state = f.read().rsplit(")", 1)[1].split()[0]
-        return pending == 0 and state == "R"
+        if pending != 0 or state != "R" or self.readcount() < self.typed:
+            return False
+        attrs = termios.tcgetattr(self.slave)
+        return not attrs[3] & termios.ISIG or attrs[6][termios.VINTR] != b"\0"
 
     def idle(self, timed=False):
         """The program has read all it was typed and waits for more without a
@@ -713,7 +718,8 @@ def directives(args, run, lines, casedir):
         elif word == "exit":
             ok = run.until(lambda: (run.reap(False), run.status is not None)[1], "exit")
             if not ok:
-                run.fail("line %d: the program did not end" % lineno)
+                cells, cursor = run.term.cells()
+                run.fail("line %d: the program did not end" % lineno, formatscreen(cells, cursor))
             elif run.status != int(rest):
                 run.fail("line %d: exit status %s, wanted %s" % (lineno, run.status, rest))
         else:
