@@ -25,7 +25,7 @@ sh test "$(head -n 1 f)" = typedmore && test "$(sed -n '$p' f)" = 'line 30'
 keys :set all<CR>
 shows Hit <Enter> to continue
 resize 45x12
-shows Hit <Enter> to continue
+shows 12 rows, 45 columns
 keys x
 screen
 typedmor^e                                    |
