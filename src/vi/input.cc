@@ -590,6 +590,14 @@ CommandResult inputparse(int key, void *info) {
         const int h = vihexvalue(k);
         if (h < 0) {
             ii.inputstate = INPUT_CHAR;
+            if (ii.held) {
+                // replace mode: what the placeholder covers comes back
+                Mark *cur = st->cursor;
+                const Mark end{nullptr, cur->buffer, vinextchar(cur->buffer, cur->offset)};
+                bufreplace(*cur, end, ii.held->data(), static_cast<long>(ii.held->size()));
+                st->bottom->offset = cur->offset;
+                ii.held.reset();
+            }
             return CMD_ERROR;
         }
         if (ii.inputstate == INPUT_HEX1) {
