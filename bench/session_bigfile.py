@@ -68,17 +68,28 @@ def main():
         if "vim" in times:
             print(f"kovra/vim {times['kovra'] / times['vim']:.2f}")
 
-        # Killed half way: the recovered text is a state a command left.
-        shutil.copyfile(src, work)
+        # Killed half way: the recovered text is a state a command left. On
+        # a busy machine the timed run may have been slower than this one:
+        # a run that ended before its kill is tried again, killed sooner.
         ses = os.path.join(tmp, "s.ses")
         with open(os.path.join(tmp, "script"), "w") as f:
             f.write(script)
-        with open(os.path.join(tmp, "script")) as inp:
-            p = subprocess.Popen([kovra, "-f", "s.ses", "-s", "f"], stdin=inp, cwd=tmp,
-                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            time.sleep(times["kovra"] / 2)
-            p.send_signal(signal.SIGKILL)
-            p.wait()
+        delay = times["kovra"] / 2
+        while True:
+            shutil.copyfile(src, work)
+            if os.path.exists(ses):
+                os.remove(ses)
+            with open(os.path.join(tmp, "script")) as inp:
+                p = subprocess.Popen([kovra, "-f", "s.ses", "-s", "f"], stdin=inp, cwd=tmp,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                time.sleep(delay)
+                ended = p.poll() is not None
+                p.send_signal(signal.SIGKILL)
+                p.wait()
+            if not ended:
+                break
+            print(f"the run ended before its kill at {delay:.1f} s; again, killed sooner", flush=True)
+            delay /= 2
         t0 = time.perf_counter()
         r = subprocess.run([kovra, "-r", "-f", "s.ses", "-s"], input=b"buffer f\nw !sha1sum >>rec\n", cwd=tmp,
                            capture_output=True)
@@ -90,7 +101,7 @@ def main():
             got = h.read().split()[0]
         which = states.index(got) if got in states else None
         names = ["as loaded"] + [f"after {c}" for c in COMMANDS]
-        print(f"killed after {times['kovra'] / 2:.1f} s; -r took {took:.1f} s and brought back "
+        print(f"killed after {delay:.1f} s; -r took {took:.1f} s and brought back "
               + (f"the text {names[which]}" if which is not None else "A TEXT THAT NEVER EXISTED")
               + (f" ({r.stderr.decode().strip()})" if r.stderr else ""), flush=True)
         print(f"session file {os.path.getsize(ses) / 2**20:.0f} MiB")
