@@ -105,6 +105,7 @@ struct LineCols {
 // would send every later one back to its line's start.
 std::array<LineCols, 256> linecols;
 unsigned long usetick = 0;
+long linecolsheld = 0; // slots holding a line: none while nothing was drawn (scripts)
 
 LineCols &colsof(Buffer *buf, long start, const Layout &l) {
     LineCols *slot = &linecols[0];
@@ -116,6 +117,8 @@ LineCols &colsof(Buffer *buf, long start, const Layout &l) {
         if (lc.used < slot->used)
             slot = &lc;
     }
+    if (!slot->buf)
+        ++linecolsheld;
     slot->buf = buf;
     slot->start = start;
     slot->lay = l;
@@ -649,6 +652,8 @@ long dmnormalmove(Window *win, const Mark &from, long delta, long wantcol, bool 
 }
 
 void dmnormaladjust(const Mark &from, const Mark &to, long delta) {
+    if (linecolsheld == 0)
+        return;
     for (LineCols &lc : linecols) {
         if (lc.buf != from.buffer)
             continue;
@@ -664,6 +669,7 @@ void dmnormaladjust(const Mark &from, const Mark &to, long delta) {
         } else {
             lc.buf = nullptr;
             lc.points.clear();
+            --linecolsheld;
         }
     }
 }
