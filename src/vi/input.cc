@@ -483,7 +483,7 @@ void shiftline(Window *win, EditState *st, bool right) {
     x.firstline = x.lastline = line;
     x.rangestart = markalloc(buf, start);
     x.rangeend = markalloc(buf, end);
-    x.name = right ? ">" : "<";
+    x.name = right ? '>' : '<';
     x.ident = right ? EX_SHIFTR : EX_SHIFTL;
     x.repeat = 1;
     x.forced = true; // the line being typed shifts even while it is empty

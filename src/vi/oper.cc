@@ -88,7 +88,7 @@ CommandResult shift(char op, const Mark *from, const Mark *to) {
     x.lastline = to->offset > from->offset ? markline(Mark{nullptr, buf, to->offset - 1}) : x.firstline;
     x.rangestart = markalloc(buf, from->offset);
     x.rangeend = markalloc(buf, to->offset);
-    x.name = op == '<' ? "<" : ">";
+    x.name = op == '<' ? '<' : '>';
     x.ident = op == '<' ? EX_SHIFTL : EX_SHIFTR;
     for (std::size_t i = 0; i < cmdnames.size(); ++i)
         if (cmdnames[i].ident == x.ident)

@@ -319,7 +319,7 @@ CommandResult viparse(int key, void *info) {
             break;
         }
         // the bytes so far, first byte highest, make one character or nothing
-        char bytes[4];
+        char bytes[4] = {};
         const std::size_t n = utf8more(static_cast<unsigned char>(c.key2)) + 1;
         for (std::size_t i = 0; i < n; ++i)
             bytes[i] = static_cast<char>(c.key2char >> (8 * (n - 1 - i)));

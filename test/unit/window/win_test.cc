@@ -101,8 +101,9 @@ TEST(Window, WrapmarginIsTheBuffersTextwidth) {
         EXPECT_EQ(b_num(buf, ob::textwidth), r.textwidth) << r.set;
         EXPECT_EQ(optgetstr("wrapmargin").value_or("?"), r.shows) << r.set;
         msgflush();
-        if (!r.ok)
+        if (!r.ok) {
             EXPECT_EQ(scr.text(23), r.says) << r.set;
+        }
     }
     b_num(buf, ob::textwidth) = 100;
     EXPECT_EQ(optgetstr("wm").value_or("?"), "wide");
