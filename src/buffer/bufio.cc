@@ -30,19 +30,12 @@ bool eventscript(const char *script, Buffer *buf) {
     return r == CMD_DONE;
 }
 
+// The newlines in [from, to): the tree keeps the line totals, so no text
+// is read (a write of a buffer bigger than the cache read it all twice).
 long countlines(const Mark &from, const Mark &to) {
-    long lines = 0;
-    Scan scan(&from);
-    for (long o = from.offset; o < to.offset && scan.get();) {
-        const long n = std::min(scan.right(), to.offset - o);
-        for (const char *p = scan.get(), *e = p + n; p < e; ++p)
-            lines += *p == '\n';
-        o += n;
-        const Mark next = markat(from.buffer, o);
-        if (o < to.offset)
-            scan.seek(&next);
-    }
-    return lines;
+    if (from.offset >= to.offset)
+        return 0;
+    return markline(to) - markline(from);
 }
 
 // The named marks into buf are put back where the newest version recorded
@@ -248,7 +241,28 @@ bool bufwrite(const Mark &from, const Mark &to, const char *filename, bool force
     if (whole && !filter)
         msg(LEVEL_PROGRESS, "[s]writing $1", name);
     long written = 0;
+    // A file gets the text in pieces of WRITEPIECE bytes, not one request
+    // per block; a filter gets each block as it comes.
+    constexpr std::size_t WRITEPIECE = 64 * 1024;
+    std::string piece;
+    const auto flush = [&] {
+        const long n = static_cast<long>(piece.size());
+        const bool ok = iowrite(piece) == n;
+        piece.clear();
+        if (!ok) {
+            // a file's own error, and what became of the file, come from
+            // the I/O layer
+            if (filter)
+                msg(LEVEL_ERROR, "broken pipe");
+            iocancel();
+            return false;
+        }
+        written += n;
+        return true;
+    };
     if (from.offset < end.offset) {
+        if (!filter)
+            piece.reserve(WRITEPIECE + 4096);
         Scan scan(&from);
         for (long o = from.offset; o < end.offset && scan.get();) {
             if (guipoll(false)) {
@@ -256,20 +270,16 @@ bool bufwrite(const Mark &from, const Mark &to, const char *filename, bool force
                 return false;
             }
             const long n = std::min(scan.right(), end.offset - o);
-            if (iowrite(std::string_view(scan.get(), static_cast<std::size_t>(n))) < n) {
-                // a file's own error, and what became of the file, come
-                // from the I/O layer
-                if (filter)
-                    msg(LEVEL_ERROR, "broken pipe");
-                iocancel();
+            piece.append(scan.get(), static_cast<std::size_t>(n));
+            if ((filter || piece.size() >= WRITEPIECE) && !flush())
                 return false;
-            }
             o += n;
-            written += n;
             const Mark next = markat(buf, o);
             if (o < end.offset)
                 scan.seek(&next);
         }
+        if (!piece.empty() && !flush())
+            return false;
     }
     if (!ioclose()) // a failing filter has been reported too
         return false;
