@@ -1426,8 +1426,17 @@ long lowline(BlockNo head, long line) {
         finger.item = it;
         BlockLock t(it.blk, BLK_TEXT);
         const uint8_t *q = t.data(), *end = q + it.chars, *at = q;
-        for (; r > 0; --r)
-            at = static_cast<const uint8_t *>(std::memchr(at, '\n', static_cast<std::size_t>(end - at))) + 1;
+        // The r-th of the block's newlines, counted from the nearer end
+        // (the last line, asked for by "$", is at the far one).
+        if (r > it.lines / 2) {
+            at = end;
+            for (uint64_t k = it.lines - r + 1; k > 0; --k)
+                at = static_cast<const uint8_t *>(memrchr(q, '\n', static_cast<std::size_t>(at - q)));
+            ++at;
+        } else {
+            for (; r > 0; --r)
+                at = static_cast<const uint8_t *>(std::memchr(at, '\n', static_cast<std::size_t>(end - at))) + 1;
+        }
         o = before.chars + static_cast<uint64_t>(at - q);
     }
     linecache[lineidx] = {head, static_cast<uint64_t>(line), o};
