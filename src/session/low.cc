@@ -386,6 +386,35 @@ unsigned pick(const uint8_t *p, uint64_t &offset, Item *before, unsigned from = 
     return i;
 }
 
+// What pick (by characters) or pickline (by newlines) finds for `want` in
+// node p, whose entries add up to `whole`, looking from the last entry
+// back: a place in a node's latter half (the end, for "$") is found sooner.
+unsigned pickback(const uint8_t *p, uint64_t &want, Item &before, const Item &whole, bool bylines) {
+    unsigned i = count(p) - 1;
+    Item through = whole; // the totals of the entries up to i
+    for (; i > 0; --i) {
+        const Item it = getitem(p, i);
+        const Item upto{0, through.chars - it.chars, through.lines - it.lines};
+        if (bylines ? upto.lines < want : upto.chars <= want)
+            break;
+        through = upto;
+    }
+    const Item it = getitem(p, i);
+    const Item upto{0, through.chars - it.chars, through.lines - it.lines};
+    before.chars += upto.chars;
+    before.lines += upto.lines;
+    want -= bylines ? upto.lines : upto.chars;
+    return i;
+}
+
+// pick from the first entry, or from the last one back when offset lies in
+// the latter half of `whole`, the totals of p's entries.
+unsigned pickfrom(const uint8_t *p, uint64_t &offset, Item &before, const Item &whole) {
+    if (count(p) > 1 && offset > whole.chars / 2)
+        return pickback(p, offset, before, whole, false);
+    return pick(p, offset, &before);
+}
+
 // Where an offset lies: its text block, the offset in it, the block's
 // characters and the totals of the text before the block.
 struct Spot {
@@ -409,11 +438,11 @@ struct Finger {
 };
 Finger finger;
 
-Spot inleaf(BlockNo leaf, uint64_t offset, unsigned from, Item before) {
+Spot inleaf(BlockNo leaf, uint64_t offset, unsigned from, Item before, const Item *whole = nullptr) {
     BlockLock b(leaf, BLK_TREE);
     const uint8_t *p = b.data();
     offset -= before.chars;
-    const unsigned i = pick(p, offset, &before, from);
+    const unsigned i = whole ? pickfrom(p, offset, before, *whole) : pick(p, offset, &before, from);
     const Item it = getitem(p, i);
     finger.slot = i;
     finger.slotstart = before;
@@ -443,21 +472,24 @@ Spot locate(const Head &x, uint64_t offset) {
     for (unsigned level = x.height; level > 0; --level) {
         BlockLock b(n, BLK_TREE);
         const uint8_t *p = b.data();
-        const unsigned i = pick(p, left, &before);
+        const unsigned i = pickfrom(p, left, before, {0, chars, lines});
         const Item it = getitem(p, i);
         n = it.blk;
         chars = it.chars;
         lines = it.lines;
     }
     finger = {x.gen, n, before, chars, lines, 0, before, {}};
-    return inleaf(n, offset, 0, before);
+    const Item whole{0, chars, lines};
+    return inleaf(n, offset, 0, before, &whole);
 }
 
 // The entry of node p holding the r-th newline counted from entry `from`
 // (r at least 1), or the last; r becomes the count within that entry, and
 // before gets the totals of the entries passed.
-unsigned pickline(const uint8_t *p, uint64_t &r, Item &before, unsigned from = 0) {
+unsigned pickline(const uint8_t *p, uint64_t &r, Item &before, unsigned from = 0, const Item *whole = nullptr) {
     const unsigned c = count(p);
+    if (whole && from == 0 && c > 1 && r > whole->lines / 2)
+        return pickback(p, r, before, *whole, true);
     unsigned i = from;
     for (; i + 1 < c; ++i) {
         const Item it = getitem(p, i);
@@ -1407,7 +1439,8 @@ long lowline(BlockNo head, long line) {
         for (unsigned level = x.height; level > 0; --level) {
             BlockLock b(n, BLK_TREE);
             const uint8_t *p = b.data();
-            const Item it = getitem(p, pickline(p, left, before));
+            const Item whole{0, chars, lines};
+            const Item it = getitem(p, pickline(p, left, before, 0, &whole));
             n = it.blk;
             chars = it.chars;
             lines = it.lines;
@@ -1419,7 +1452,8 @@ long lowline(BlockNo head, long line) {
     {
         BlockLock b(finger.leaf, BLK_TREE);
         const uint8_t *p = b.data();
-        const unsigned i = pickline(p, r, before, from);
+        const Item whole{0, finger.chars, finger.lines};
+        const unsigned i = pickline(p, r, before, from, &whole);
         finger.slot = i;
         finger.slotstart = before;
         const Item it = getitem(p, i);
