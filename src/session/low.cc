@@ -1497,8 +1497,12 @@ BlockNo lowoffset(BlockNo head, long offset, uint16_t *inoff, uint16_t *left, lo
         } else {
             *line = 1 + static_cast<long>(s.before.lines);
             if (s.blk != 0 && s.inoff > 0) {
+                // counted over the shorter side of the offset
                 BlockLock b(s.blk, BLK_TEXT);
-                *line += countnl(b.data(), s.inoff);
+                if (s.inoff <= s.nchars / 2)
+                    *line += countnl(b.data(), s.inoff);
+                else
+                    *line += static_cast<long>(s.nlines) - countnl(b.data() + s.inoff, s.nchars - s.inoff);
             }
             last = {x.gen, offset, *line};
         }
