@@ -5,29 +5,14 @@
 // Arguments are megabytes of text; the text is 60-character lines.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "benchdir.hh"
 #include "options/options.hh"
 #include "session/session.hh"
 
 namespace {
-
-std::string workdir() {
-    static std::string dir;
-    if (dir.empty()) {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "kvrbenchXXXXXX").string();
-        if (!mkdtemp(tmpl.data()))
-            std::abort();
-        dir = tmpl;
-        std::atexit([] {
-            sesclose();
-            std::filesystem::remove_all(dir);
-        });
-    }
-    return dir;
-}
 
 std::string lines(std::size_t bytes) {
     std::string s(bytes, 'x');
@@ -41,15 +26,15 @@ void ignore(BlockNo, const LowHeader &) {}
 // A fresh session file of the given block size.
 void freshsession(long blksize) {
     sesclose();
-    std::filesystem::remove(workdir() + "/bench.ses");
+    std::filesystem::remove(benchdir() + "/bench.ses");
     o_num(og::blksize) = blksize;
     o_num(og::blkcache) = 1024;
     o_num(og::blkhash) = 1031;
     o_num(og::blkgrow) = 8;
     o_num(og::recovering) = 0;
     o_num(og::sync) = 0;
-    o_settext(og::sessionpath, workdir());
-    o_settext(og::session, workdir() + "/bench.ses");
+    o_settext(og::sessionpath, benchdir());
+    o_settext(og::session, benchdir() + "/bench.ses");
     lowinit(ignore);
 }
 
