@@ -21,7 +21,6 @@ the workload.
                              [--only paste,dG-u] [--editors kovra,vim,nvi]
 """
 import argparse
-import importlib.util
 import os
 import select
 import shutil
@@ -29,17 +28,7 @@ import statistics
 import sys
 import tempfile
 import time
-
-
-def loadworkloads():
-    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "tty_workloads.py")
-    spec = importlib.util.spec_from_file_location("ttyworkloads", path)
-    mod = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(mod)
-    return mod
-
-
-tw = loadworkloads()
+import tty_workloads as tw
 
 
 def lines(megabytes):

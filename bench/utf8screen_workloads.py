@@ -15,7 +15,6 @@ the same size for comparison.
                                   [--editors kovra,vim]
 """
 import argparse
-import importlib.util
 import os
 import shutil
 import statistics
@@ -24,17 +23,8 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import benchlib  # noqa: E402
+import tty_workloads as ttyw  # noqa: E402
 
-
-def loadtty():
-    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "tty_workloads.py")
-    spec = importlib.util.spec_from_file_location("ttyworkloads", path)
-    mod = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(mod)
-    return mod
-
-
-ttyw = loadtty()
 
 # (name, keys, keys that undo them)
 KEYS = [("l", "l", "h"), ("w", "w", "b"), ("e", "e", "0"), ("b", "$b", "0"), ("$", "$", "0"),

@@ -14,22 +14,12 @@ Each time is the median of --runs runs.
                               [--only bytes,split] [--editors kovra,vim]
 """
 import argparse
-import importlib.util
 import os
 import shutil
 import statistics
 import tempfile
+import tty_workloads as tw
 
-
-def loadworkloads():
-    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "tty_workloads.py")
-    spec = importlib.util.spec_from_file_location("ttyworkloads", path)
-    mod = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(mod)
-    return mod
-
-
-tw = loadworkloads()
 
 EDITS = [("^E", "\x05"), ("^F", "\x06"), (":d", ":d\r")]
 
