@@ -7,7 +7,7 @@ one
 --- check
 KOVRA=@KOVRA@
 . @SRC@/test/blackbox/session/lib.sh
-{ echo 'w! ready'; yes 'let i=i+1' | head -n 20000; echo 'echo ran to the end'; } >long
+{ echo 'w! ready'; yes 'let i=1' | head -n 500000; echo 'echo ran to the end'; } >long
 "$KOVRA" -f s.ses -s t <long >out1 2>err1 &
 pid=$!
 waitfor -e ready
