@@ -37,13 +37,6 @@ struct NestingScope {
     }
 };
 
-bool windowexists(Window *win) {
-    for (Window *w = windows; w; w = w->next)
-        if (w == win)
-            return true;
-    return false;
-}
-
 long startofline(const Mark &m) {
     Mark l{nullptr, m.buffer, 0};
     const long line = markline(m);
@@ -122,12 +115,12 @@ CommandResult exexecute(ExCommand &xinf) {
     --executing;
     if (global)
         --globaldepth;
-    if (bufdefault != prevdefault && prevdefault && (!win || windowexists(win)))
+    if (bufdefault != prevdefault && prevdefault && (!win || winexists(win)))
         bufoptions(prevdefault);
     if (r != CMD_DONE)
         return CMD_ERROR;
 
-    if (win && !windowexists(win))
+    if (win && !winexists(win))
         return CMD_DONE;
     if (!win)
         goto config;

@@ -52,13 +52,6 @@ struct Place {
     long offset;
 };
 
-bool windowlives(const Window *win) {
-    for (const Window *w = windows; w; w = w->next)
-        if (w == win)
-            return true;
-    return false;
-}
-
 Place placeof(const Mark *m) { return m ? Place{m->buffer, m->offset} : Place{nullptr, 0}; }
 
 void putback(Mark *m, const Place &p) {
@@ -120,7 +113,7 @@ bool exnewwindow(Window *win, Buffer *buf, std::string_view attributes) {
     // window still has states to finish (its command line pops) and gets
     // the options back until then; the keys after the command, typed ahead
     // or not, go to the new window.
-    if (windowlives(win)) {
+    if (winexists(win)) {
         (void)eventfocus(win->gw);
         if (windows && windows != newest && windows != win)
             eventfocusnext(windows->gw);
@@ -195,10 +188,10 @@ CommandResult ex_all(ExCommand &xinf) {
         marksetbuffer(acting->cursor, b);
         acting->cursor->offset = 0;
         r = exstring(win, commands);
-        if (r != CMD_DONE || !windowlives(win) || !win->state)
+        if (r != CMD_DONE || !winexists(win) || !win->state)
             break;
     }
-    if (windowlives(win) && win->state && stateacting(win) == acting) {
+    if (winexists(win) && win->state && stateacting(win) == acting) {
         putback(acting->cursor, cursor);
         putback(acting->top, top);
         putback(acting->bottom, bottom);

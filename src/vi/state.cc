@@ -14,31 +14,8 @@
 
 namespace {
 
-bool windowexists(const Window *win) {
-    for (const Window *w = windows; w; w = w->next)
-        if (w == win)
-            return true;
-    return false;
-}
-
 // The window the key was for is still the current one.
-bool stillcurrent(const Window *win) { return windefault == win && windowexists(win); }
-
-long linestartof(const Mark &m) {
-    Mark l{nullptr, m.buffer, 0};
-    return marksetline(&l, markline(m)) ? l.offset : 0;
-}
-
-// The offset of the newline that ends m's line, or the buffer's length.
-long lineendof(const Mark &m) {
-    Buffer *buf = m.buffer;
-    const long chars = b_num(buf, ob::bufchars);
-    Mark next{nullptr, buf, 0};
-    if (marksetline(&next, markline(m) + 1) && next.offset > 0)
-        return next.offset - 1;
-    const Mark last{nullptr, buf, chars - 1};
-    return chars > 0 && scanchar(&last) == '\n' ? chars - 1 : chars;
-}
+bool stillcurrent(const Window *win) { return windefault == win && winexists(win); }
 
 // The prompt line statestratum appends: the prompt character unless it is
 // ':' with the prompt option off.
@@ -95,8 +72,8 @@ void fixbounds(Window *win) {
             st->top->offset = st->bottom->offset = c->offset;
             continue;
         }
-        st->top->offset = linestartof(*c);
-        st->bottom->offset = lineendof(*c);
+        st->top->offset = vilinestart(*c);
+        st->bottom->offset = vilineend(*c);
         if (c->offset < st->top->offset || c->offset > st->bottom->offset) {
             st->top->offset = dispmove(win, 0, 0).offset;
             st->bottom->offset = dispmove(win, 0, LARGECOL).offset;

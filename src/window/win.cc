@@ -345,6 +345,13 @@ Window *winofgw(GuiWin *gw) {
     return nullptr;
 }
 
+bool winexists(const Window *win) {
+    for (const Window *w = windows; w; w = w->next)
+        if (w == win)
+            return true;
+    return false;
+}
+
 Window *winofbuf(Window *prev, Buffer *buf) {
     for (Window *w = prev ? prev->next : windows; w; w = w->next)
         if (!buf || (w->cursor && w->cursor->buffer == buf))

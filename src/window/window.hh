@@ -93,6 +93,8 @@ void winchgbuf(Window *win, Buffer *buf, bool force);
 // Makes win (or none) the current window for the option machinery.
 void winoptions(Window *win);
 Window *winofgw(GuiWin *gw);
+// Whether win is still one of the windows (a command may have closed it).
+bool winexists(const Window *win);
 // The next window after prev (the first when nullptr) showing buf, or any
 // window when buf is nullptr.
 Window *winofbuf(Window *prev, Buffer *buf);
