@@ -97,23 +97,10 @@ int charat(Buffer *buf, long offset) {
 
 bool blankch(int c) { return c == ' ' || c == '\t'; }
 
-// The continuation bytes a UTF-8 key beginning with byte b brings in buf;
-// 0 for a key of one byte.
-unsigned utf8more(Buffer *buf, unsigned char b) {
-    if (b < 0xC2 || b > 0xF4 || bufenc(buf) != Enc::utf8)
-        return 0;
-    return b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
-}
-
 // A character that belongs to a word: letters, digits, '_', and the bytes of
 // a multi-byte character in a UTF-8 buffer (its pieces never end a word).
 bool iswordch(Buffer *buf, unsigned char c) {
     return kvrisalnum(c) || c == '_' || (c >= 0x80 && bufenc(buf) == Enc::utf8);
-}
-
-long linestartof(const Mark &m) {
-    Mark l{nullptr, m.buffer, 0};
-    return marksetline(&l, markline(m)) ? l.offset : 0;
 }
 
 void markchanged(Window *win) {
@@ -283,6 +270,8 @@ bool plainline(const EditState *st) {
 // by the key itself; without it the caller acts on the key. True when an
 // abbreviation was expanded (or its rest and the key were queued).
 bool tryabbr(Window *win, unsigned char key, bool writekey) {
+    if (!abbrs)
+        return false;
     EditState *st = win->state;
     Mark *cur = st->cursor;
     Buffer *buf = cur->buffer;
@@ -340,7 +329,7 @@ void wordwrap(Window *win, EditState *st) {
     const Mark typed{nullptr, buf, viprevchar(buf, cur->offset)};
     if (win->md->mark2col(win, typed, false) < tw)
         return;
-    const long start = linestartof(*cur);
+    const long start = vilinestart(*cur);
     long wordstart = cur->offset;
     while (wordstart > start && !blankch(charat(buf, wordstart - 1)))
         --wordstart;
@@ -457,7 +446,7 @@ void shiftline(Window *win, EditState *st, bool right) {
     Buffer *buf = cur->buffer;
     const long fromend = b_num(buf, ob::bufchars) - cur->offset;
     const long line = markline(*cur);
-    const long start = linestartof(*cur);
+    const long start = vilinestart(*cur);
     if (!right && cur->offset > std::max(start, st->top->offset) &&
         (charat(buf, cur->offset - 1) == '0' || charat(buf, cur->offset - 1) == '^')) {
         // 0^D, typed after the indentation, takes it all away; ^^D does so
@@ -525,7 +514,7 @@ void finish(Window *win, EditState *st) {
     Buffer *buf = cur->buffer;
     if (b_bool(buf, ob::autoindent) && !st->enter) {
         const int next = charat(buf, cur->offset);
-        const long start = linestartof(*cur);
+        const long start = vilinestart(*cur);
         long o = start;
         while (o < cur->offset && blankch(charat(buf, o)))
             ++o;
@@ -576,7 +565,7 @@ CommandResult inputparse(int key, void *info) {
     }
     if ((ii.inputstate == INPUT_QUOTE || keyof(key).state == INPUT_CHAR) && ii.inputstate != INPUT_HEX1 &&
         ii.inputstate != INPUT_HEX2 && ii.inputstate != INPUT_DIG1 && ii.inputstate != INPUT_DIG2) {
-        if (const unsigned more = utf8more(st->cursor->buffer, k)) {
+        if (const unsigned more = viutf8more(st->cursor->buffer, k)) {
             ii.key.assign(1, static_cast<char>(k));
             ii.keymore = more;
             ii.keystate = ii.inputstate == INPUT_QUOTE ? INPUT_QUOTE : INPUT_CHAR;
@@ -700,7 +689,7 @@ CommandResult inputperform(Window *win) {
         writech(st, '\n');
         dispindent(win, *cur, -1);
         if (ii.reindent) {
-            const Mark start{nullptr, cur->buffer, linestartof(*cur)};
+            const Mark start{nullptr, cur->buffer, vilinestart(*cur)};
             bufreplace(start, *cur, ii.reindent->data(), static_cast<long>(ii.reindent->size()));
             cur->offset = st->bottom->offset = start.offset + static_cast<long>(ii.reindent->size());
             ii.reindent.reset();
@@ -762,9 +751,9 @@ CommandResult inputperform(Window *win) {
             guibeep(win);
             break;
         }
-        long start = linestartof(*cur);
+        long start = vilinestart(*cur);
         if (start == cur->offset && start > 0)
-            start = linestartof(Mark{nullptr, cur->buffer, start - 1});
+            start = vilinestart(Mark{nullptr, cur->buffer, start - 1});
         unreplace(st, std::max(start, st->top->offset));
         cur->offset = std::max(start, st->top->offset);
         break;
@@ -854,10 +843,7 @@ void inputchange(Window *win, Mark &from, Mark &to, bool linemode) {
     Buffer *buf = from.buffer;
     long start = from.offset, end = to.offset;
     if (end > start) {
-        Mark lineend{nullptr, buf, start};
-        while (lineend.offset < b_num(buf, ob::bufchars) && scanchar(&lineend) != '\n')
-            lineend.offset = vinextchar(buf, lineend.offset);
-        if (existed || end > lineend.offset) {
+        if (existed || end > vilineend(Mark{nullptr, buf, start})) {
             if (linemode) {
                 // the lines become one empty line; autoindent keeps the first one's indent
                 if (b_bool(buf, ob::autoindent))

@@ -71,13 +71,9 @@ void trace(const char *where) {
     std::string image;
     for (std::size_t i = 0; i < n; ++i) {
         const auto c = static_cast<unsigned char>(head(i));
-        if (c < 32 || c == 127) {
-            image += '^';
-            image += static_cast<char>(c ^ 64);
-        } else {
+        if (c >= 32 && c != 127)
             image += ' ';
-            image += static_cast<char>(c);
-        }
+        showkey(image, static_cast<char>(c));
     }
     msg(LEVEL_PROGRESS, "[sSdd]$1:($2>>50)", where, image, static_cast<long>(resolved),
         static_cast<long>(queue.size()));

@@ -81,11 +81,6 @@ void endselection(Window *win) {
     changed(win);
 }
 
-long linestartof(const Mark &m) {
-    Mark l{nullptr, m.buffer, 0};
-    return marksetline(&l, markline(m)) ? l.offset : 0;
-}
-
 long lineendof(Window *win, const Mark *m) {
     return modeof(win)->move(win, *m, 0, LARGECOL, false).offset;
 }
@@ -188,7 +183,7 @@ CommandResult v_input(Window *win, ViCommand &vinf) {
         top = cur->offset;
         break;
     case 'O': {
-        const Mark start{nullptr, buf, linestartof(*cur)};
+        const Mark start{nullptr, buf, vilinestart(*cur)};
         bufreplace(start, start, "\n", 1);
         cur->offset = start.offset;
         top = start.offset;
@@ -464,7 +459,7 @@ CommandResult v_visible(Window *win, ViCommand *vinf) {
         case 'V':
         case 22: {
             win->seltype = vinf->command == 'V' ? 'l' : 'r';
-            win->seltop = markalloc(buf, linestartof(*cur));
+            win->seltop = markalloc(buf, vilinestart(*cur));
             win->selbottom = markalloc(buf, lineendof(win, cur));
             if (vinf->command == 22) {
                 win->selorigcol = win->md->mark2col(win, *cur, true);
@@ -495,11 +490,11 @@ CommandResult v_visible(Window *win, ViCommand *vinf) {
         win->selbottom->offset = lines ? lineendof(win, win->seltop) : win->seltop->offset;
         win->selattop = true;
     } else if (cur->offset > win->selbottom->offset && win->selattop) {
-        win->seltop->offset = lines ? linestartof(*win->selbottom) : win->selbottom->offset;
+        win->seltop->offset = lines ? vilinestart(*win->selbottom) : win->selbottom->offset;
         win->selattop = false;
     }
     if (win->selattop)
-        win->seltop->offset = lines ? linestartof(*cur) : cur->offset;
+        win->seltop->offset = lines ? vilinestart(*cur) : cur->offset;
     else
         win->selbottom->offset = lines ? lineendof(win, cur) : cur->offset;
     if (win->seltype == 'r') {

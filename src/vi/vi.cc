@@ -198,14 +198,13 @@ void nomap() {
         windefault->state->mapflags |= MAP_NOMAP;
 }
 
-// The continuation bytes a UTF-8 key beginning with byte b brings, when the
-// window's buffer takes its bytes as UTF-8; 0 for a key of one byte.
+// The continuation bytes a key beginning with byte b brings in the
+// window's buffer.
 unsigned utf8more(int b) {
     const Window *win = windefault;
-    if (b < 0xC2 || b > 0xF4 || !win || !win->state || !win->state->cursor ||
-        bufenc(win->state->cursor->buffer) != Enc::utf8)
+    if (b < 0 || b > 0xFF || !win || !win->state || !win->state->cursor)
         return 0;
-    return b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
+    return viutf8more(win->state->cursor->buffer, static_cast<unsigned char>(b));
 }
 
 // The argument key: done, or awaiting the rest of a UTF-8 character.

@@ -53,6 +53,30 @@ inline long viprevchar(Buffer *buf, long offset) {
     return m.offset;
 }
 
+// The offset of the first character of m's line, and of the newline that
+// ends it (or the buffer's length).
+inline long vilinestart(const Mark &m) {
+    Mark l{nullptr, m.buffer, 0};
+    return marksetline(&l, markline(m)) ? l.offset : 0;
+}
+inline long vilineend(const Mark &m) {
+    Buffer *buf = m.buffer;
+    const long chars = b_num(buf, ob::bufchars);
+    Mark next{nullptr, buf, 0};
+    if (marksetline(&next, markline(m) + 1) && next.offset > 0)
+        return next.offset - 1;
+    const Mark last{nullptr, buf, chars - 1};
+    return chars > 0 && scanchar(&last) == '\n' ? chars - 1 : chars;
+}
+
+// The continuation bytes a key beginning with byte b brings when buf takes
+// its bytes as UTF-8; 0 for a key of one byte.
+inline unsigned viutf8more(const Buffer *buf, unsigned char b) {
+    if (b < 0xC2 || b > 0xF4 || bufenc(buf) != Enc::utf8)
+        return 0;
+    return b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
+}
+
 // The value of a hex digit key, or -1 for any other key.
 inline int vihexvalue(int key) {
     if (key >= '0' && key <= '9')
