@@ -328,10 +328,12 @@ void blkwriterun(std::span<const uint8_t *const> bufs, uint32_t first) {
     // sessions) take only what they use; where the file system cannot
     // allocate ahead, the writes extend the file.
     const uint64_t end = at + static_cast<uint64_t>(bufs.size()) * bsize;
-    if (end > reserved) {
+    if (end > reserved && end < (uint64_t{8} << 20)) {
+        reserved = end;
+    } else if (end > reserved) {
         const uint64_t from = std::max(reserved, blkbytes());
         const uint64_t ahead = from / 8;
-        if (from < end && end >= (uint64_t{8} << 20) &&
+        if (from < end &&
             fallocate(fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(from), static_cast<off_t>(end - from + ahead)) == 0)
             reserved = end + ahead;
         else
