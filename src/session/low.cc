@@ -76,6 +76,7 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
+#include <new>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -117,7 +118,7 @@ struct Head {
     BlockNo root = 0;     // 0: empty
     uint64_t changes = 0, changepos = 0, line = 0, chars = 0, lines = 0;
     uint32_t page = NOPAGE;
-    uint64_t gen = 0;     // changes whenever the header or its tree changes
+    uint64_t gen = 0;     // changes whenever its tree changes
     bool live = false;
 };
 
@@ -145,12 +146,18 @@ Head &hd(BlockNo h) {
 
 unsigned recordsize(const Head &h) { return RECORD + static_cast<unsigned>(h.name.size()); }
 
+// The header's record changed: its page is stored again at the commit.
 void touch(BlockNo h) {
     Head &x = hd(h);
-    x.gen = ++generation;
     if (x.page != NOPAGE)
         pages[x.page].dirty = true;
     changedsince = true;
+}
+
+// The header's tree changed: what the lookups remember of it is void.
+void retree(BlockNo h) {
+    hd(h).gen = ++generation;
+    touch(h);
 }
 
 // Puts header h into the first page with room for its record.
@@ -423,64 +430,10 @@ struct Spot {
     Item before;
 };
 
-// The leaf the last lookup ended in, with where it and the entry found in
-// it begin, while its header is unchanged: walking text block by block or
-// asking about the same place again need not descend from the root.
-struct Finger {
-    uint64_t gen = 0;      // of the header; 0: none
-    BlockNo leaf = 0;
-    Item start;            // the totals before the leaf
-    uint64_t chars = 0;    // the leaf's characters
-    uint64_t lines = 0;    // and newlines
-    unsigned slot = 0;     // the entry found last
-    Item slotstart;        // the totals before it
-    Item item;             // and the entry itself
-};
-Finger finger;
-
-Spot inleaf(BlockNo leaf, uint64_t offset, unsigned from, Item before, const Item *whole = nullptr) {
-    BlockLock b(leaf, BLK_TREE);
-    const uint8_t *p = b.data();
-    offset -= before.chars;
-    const unsigned i = whole ? pickfrom(p, offset, before, *whole) : pick(p, offset, &before, from);
-    const Item it = getitem(p, i);
-    finger.slot = i;
-    finger.slotstart = before;
-    finger.item = it;
-    return {it.blk, offset, it.chars, it.lines, before};
-}
-
-Spot locate(const Head &x, uint64_t offset) {
-    if (x.root == 0)
-        return {};
-    offset = std::min(offset, x.chars);
-    // In the text block found last: the leaf need not be read again.
-    if (finger.gen == x.gen && offset >= finger.slotstart.chars &&
-        (offset < finger.slotstart.chars + finger.item.chars ||
-         (offset == x.chars && finger.slotstart.chars + finger.item.chars == x.chars)))
-        return {finger.item.blk, offset - finger.slotstart.chars, finger.item.chars, finger.item.lines,
-                finger.slotstart};
-    if (finger.gen == x.gen && offset >= finger.start.chars &&
-        (offset < finger.start.chars + finger.chars ||
-         (offset == x.chars && finger.start.chars + finger.chars == x.chars))) {
-        const bool ahead = offset >= finger.slotstart.chars;
-        return inleaf(finger.leaf, offset, ahead ? finger.slot : 0, ahead ? finger.slotstart : finger.start);
-    }
-    Item before;
-    uint64_t left = offset, chars = x.chars, lines = x.lines;
-    BlockNo n = x.root;
-    for (unsigned level = x.height; level > 0; --level) {
-        BlockLock b(n, BLK_TREE);
-        const uint8_t *p = b.data();
-        const unsigned i = pickfrom(p, left, before, {0, chars, lines});
-        const Item it = getitem(p, i);
-        n = it.blk;
-        chars = it.chars;
-        lines = it.lines;
-    }
-    finger = {x.gen, n, before, chars, lines, 0, before, {}};
-    const Item whole{0, chars, lines};
-    return inleaf(n, offset, 0, before, &whole);
+// Whether offset lies in the span of `chars` characters from `start`, in a
+// text of `total`: the end of the text belongs to the span that ends there.
+bool within(uint64_t offset, uint64_t start, uint64_t chars, uint64_t total) {
+    return offset >= start && (offset < start + chars || (offset == total && start + chars == total));
 }
 
 // The entry of node p holding the r-th newline counted from entry `from`
@@ -502,6 +455,119 @@ unsigned pickline(const uint8_t *p, uint64_t &r, Item &before, unsigned from = 0
     return i;
 }
 
+// The leaf the last lookup of a tree ended in, with where it and the entry
+// found in it begin, while the tree is unchanged: walking text block by
+// block or asking about the same place again need not descend from the
+// root. A change that keeps the leaf's shape leaves it set to the leaf the
+// change went through.
+struct Finger {
+    uint64_t gen = 0;      // of the header's tree; 0: none
+    BlockNo leaf = 0;
+    Item start;            // the totals before the leaf
+    uint64_t chars = 0;    // the leaf's characters
+    uint64_t lines = 0;    // and newlines
+    unsigned slot = 0;     // the entry found last
+    Item slotstart;        // the totals before it
+    Item item;             // and the entry itself
+};
+
+// The writable way the last change went, while its tree has not changed
+// since: a change near the last one (a substitution line after line, text
+// typed, lines deleted one after another) need not descend from the root.
+// The leaf's entries from `slot` on begin where they did as long as
+// changes stay at or after it.
+struct WayFinger {
+    uint64_t gen = 0;   // of the header's tree; 0: none
+    std::size_t depth = 0;
+    std::array<BlockNo, MAXHEIGHT + 1> node{};
+    std::array<unsigned, MAXHEIGHT + 1> slot{};
+    Item leafstart, slotstart;
+    uint64_t leafchars = 0, leaflines = 0;
+};
+
+// Both fingers of each of the headers used last: the cut buffers a
+// deletion fills do not make the next lookup in the text it came from
+// start again at the root.
+struct Fingers {
+    BlockNo head = 0;  // 0: unused
+    uint64_t used = 0; // when last asked for
+    Finger read;
+    WayFinger way;
+};
+std::array<Fingers, 4> fingers;
+uint64_t fingeruse = 0;
+
+Fingers &fingersof(BlockNo head) {
+    Fingers *pick = &fingers[0];
+    for (Fingers &f : fingers) {
+        if (f.head == head) {
+            pick = &f;
+            break;
+        }
+        if (f.used < pick->used)
+            pick = &f;
+    }
+    if (pick->head != head)
+        *pick = Fingers{.head = head};
+    pick->used = ++fingeruse;
+    return *pick;
+}
+
+// The entry holding offset in the leaf f knows, looked for from entry
+// `from` (whose totals before it are `before`), or from the leaf's last
+// entry back when whole (the leaf's totals) is given and offset lies in its
+// latter half; the finger remembers the entry.
+Spot inleaf(Finger &f, uint64_t offset, unsigned from, Item before, const Item *whole = nullptr) {
+    BlockLock b(f.leaf, BLK_TREE);
+    const uint8_t *p = b.data();
+    offset -= before.chars;
+    const unsigned i = whole ? pickfrom(p, offset, before, *whole) : pick(p, offset, &before, from);
+    const Item it = getitem(p, i);
+    f.slot = i;
+    f.slotstart = before;
+    f.item = it;
+    return {it.blk, offset, it.chars, it.lines, before};
+}
+
+// Descends from the root to the leaf holding `want`: a character offset,
+// or with bylines the want-th newline (want at least 1). The finger takes
+// the leaf, with no entry found in it yet.
+void findleaf(Finger &f, const Head &x, uint64_t want, bool bylines) {
+    Item before;
+    uint64_t chars = x.chars, lines = x.lines;
+    BlockNo n = x.root;
+    for (unsigned level = x.height; level > 0; --level) {
+        BlockLock b(n, BLK_TREE);
+        const uint8_t *p = b.data();
+        const Item whole{0, chars, lines};
+        const Item it = getitem(p, bylines ? pickline(p, want, before, 0, &whole) : pickfrom(p, want, before, whole));
+        n = it.blk;
+        chars = it.chars;
+        lines = it.lines;
+    }
+    f = {x.gen, n, before, chars, lines, 0, before, {}};
+}
+
+Spot locate(BlockNo head, uint64_t offset) {
+    const Head &x = hd(head);
+    if (x.root == 0)
+        return {};
+    offset = std::min(offset, x.chars);
+    Finger &f = fingersof(head).read;
+    if (f.gen == x.gen) {
+        // In the text block found last: the leaf need not be read again.
+        if (within(offset, f.slotstart.chars, f.item.chars, x.chars))
+            return {f.item.blk, offset - f.slotstart.chars, f.item.chars, f.item.lines, f.slotstart};
+        if (within(offset, f.start.chars, f.chars, x.chars)) {
+            const bool ahead = offset >= f.slotstart.chars;
+            return inleaf(f, offset, ahead ? f.slot : 0, ahead ? f.slotstart : f.start);
+        }
+    }
+    findleaf(f, x, offset, false);
+    const Item whole{0, f.chars, f.lines};
+    return inleaf(f, offset, 0, f.start, &whole);
+}
+
 // One node on the way from the root to a leaf, locked and writable, and
 // the entry the way follows.
 struct Step {
@@ -514,48 +580,40 @@ struct Step {
 struct Path {
     BlockNo head = 0;
     // steps[0] holds the root; the last one is a leaf. A tree is never
-    // higher than MAXHEIGHT, so the way fits here without the heap.
-    struct {
-        std::array<Step, MAXHEIGHT + 1> at;
+    // higher than MAXHEIGHT, so the way fits here without the heap; only
+    // the steps taken are made and unmade, not all the room for them.
+    struct Steps {
+        union {
+            Step at[MAXHEIGHT + 1];
+        };
         std::size_t n = 0;
+        Steps() {}
+        Steps(const Steps &) = delete;
+        Steps &operator=(const Steps &) = delete;
+        ~Steps() { clear(); }
         Step &operator[](std::size_t i) { return at[i]; }
         Step &back() { return at[n - 1]; }
         std::size_t size() const { return n; }
-        void push_back(Step &&s) { at[n++] = std::move(s); }
+        void push_back(Step &&s) { new (&at[n++]) Step(std::move(s)); }
         void clear() {
             for (std::size_t i = 0; i < n; ++i)
-                at[i] = Step{};
+                at[i].~Step();
             n = 0;
         }
     } steps;
     uint64_t inoff = 0;      // offset within the last entry followed
-    uint64_t leafstart = 0;  // characters before the leaf (when the way reached one)
-    uint64_t slotstart = 0;  // characters before the leaf's entry followed
+    Item leafstart;          // the totals before the leaf (when the way reached one)
+    Item slotstart;          // and before the leaf's entry followed
     bool reshaped = false;   // a node on the way split, merged or went
 };
-
-// The writable way the last change went, while its header has not changed
-// since: a change near the last one (a substitution line after line, text
-// typed) need not descend from the root. The leaf's entries from `slot` on
-// begin where they did as long as changes stay at or after it.
-struct WayFinger {
-    uint64_t gen = 0;   // of the header; 0: none
-    BlockNo head = 0;
-    std::size_t depth = 0;
-    std::array<BlockNo, MAXHEIGHT + 1> node{};
-    std::array<unsigned, MAXHEIGHT + 1> slot{};
-    uint64_t leafstart = 0, leafchars = 0, slotstart = 0;
-};
-WayFinger wayfinger;
 
 // Takes the way the finger remembers when it leads to offset and every
 // node on it may still be changed in place (a commit since makes them the
 // committed state's).
 bool descendfinger(Path &path, BlockNo head, uint64_t offset) {
-    const WayFinger &f = wayfinger;
+    const WayFinger &f = fingersof(head).way;
     const Head &x = hd(head);
-    if (f.gen != x.gen || f.head != head || offset < f.leafstart ||
-        !(offset < f.leafstart + f.leafchars || (offset == x.chars && f.leafstart + f.leafchars == x.chars)))
+    if (f.gen != x.gen || !within(offset, f.leafstart.chars, f.leafchars, x.chars))
         return false;
     for (std::size_t i = 0; i < f.depth; ++i)
         if (!seswritable(f.node[i]))
@@ -566,21 +624,23 @@ bool descendfinger(Path &path, BlockNo head, uint64_t offset) {
     for (std::size_t i = 0; i + 1 < f.depth; ++i)
         path.steps.push_back({BlockLock(f.node[i], BLK_TREE), f.slot[i]});
     BlockLock leaf(f.node[f.depth - 1], BLK_TREE);
-    const bool ahead = offset >= f.slotstart;
-    Item before{0, ahead ? f.slotstart : f.leafstart, 0};
+    const bool ahead = offset >= f.slotstart.chars;
+    Item before = ahead ? f.slotstart : f.leafstart;
     uint64_t left = offset - before.chars;
     const unsigned i = pick(leaf.data(), left, &before, ahead ? f.slot[f.depth - 1] : 0);
     path.steps.push_back({std::move(leaf), i});
     path.inoff = left;
     path.leafstart = f.leafstart;
-    path.slotstart = before.chars;
+    path.slotstart = before;
     return true;
 }
 
 // After a change along path that kept its nodes (entries adjusted, or
-// inserted or removed at or after the one followed): the finger follows it.
+// inserted or removed at or after the one followed): both fingers follow
+// it, the lookups to the leaf it went through.
 void keepway(Path &path) {
-    WayFinger &f = wayfinger;
+    Fingers &all = fingersof(path.head);
+    WayFinger &f = all.way;
     const Head &x = hd(path.head);
     const std::size_t depth = path.steps.size();
     const uint8_t *leaf = depth == 0 ? nullptr : path.steps[depth - 1].lock.data();
@@ -589,7 +649,6 @@ void keepway(Path &path) {
         return;
     }
     f.gen = x.gen;
-    f.head = path.head;
     f.depth = depth;
     for (std::size_t i = 0; i < depth; ++i) {
         Step &st = path.steps[i];
@@ -598,7 +657,11 @@ void keepway(Path &path) {
     }
     f.leafstart = path.leafstart;
     f.slotstart = path.slotstart;
-    f.leafchars = depth == 1 ? x.chars : getitem(path.steps[depth - 2].lock.data(), f.slot[depth - 2]).chars;
+    const Item whole = depth == 1 ? Item{0, x.chars, x.lines} : getitem(path.steps[depth - 2].lock.data(), f.slot[depth - 2]);
+    f.leafchars = whole.chars;
+    f.leaflines = whole.lines;
+    const unsigned slot = f.slot[depth - 1];
+    all.read = {x.gen, f.node[depth - 1], f.leafstart, f.leafchars, f.leaflines, slot, f.slotstart, getitem(leaf, slot)};
 }
 
 // Descends from the root toward offset, making each node writable. With
@@ -610,20 +673,20 @@ void descend(Path &path, BlockNo head, uint64_t offset, uint64_t whole = 0) {
     offset = std::min(offset, x.chars);
     if (whole <= textmax() && descendfinger(path, head, offset))
         return;
-    wayfinger.gen = 0;
+    fingersof(head).way.gen = 0;
     path.head = head;
     path.steps.clear();
     path.reshaped = false;
     BlockLock b = writable(x.root, static_cast<int>(x.height));
     if (b.no() != x.root) {
         x.root = b.no();
-        touch(head);
+        retree(head);
     }
     Item before;
     for (unsigned level = x.height;; --level) {
         uint8_t *p = b.data();
         if (level == 0)
-            path.leafstart = before.chars;
+            path.leafstart = before;
         const unsigned i = pick(p, offset, &before);
         path.steps.push_back({std::move(b), i});
         const Item it = getitem(p, i);
@@ -637,7 +700,7 @@ void descend(Path &path, BlockNo head, uint64_t offset, uint64_t whole = 0) {
         b = std::move(child);
     }
     path.inoff = offset;
-    path.slotstart = before.chars;
+    path.slotstart = before;
 }
 
 // Adds (dc, dl) to the entries followed at steps 0 .. upto-1, and to the header.
@@ -656,7 +719,7 @@ void adjustup(Path &path, std::size_t upto, int64_t dc, int64_t dl) {
     Head &x = hd(path.head);
     x.chars += static_cast<uint64_t>(dc);
     x.lines += static_cast<uint64_t>(dl);
-    touch(path.head);
+    retree(path.head);
     keepway(path);
 }
 
@@ -717,7 +780,7 @@ void growroot(BlockNo head, std::vector<Item> pieces, unsigned level) {
         x.chars = pieces[0].chars;
         x.lines = pieces[0].lines;
     }
-    touch(head);
+    retree(head);
 }
 
 // Replaces entries [a, b) of the node at path step k with `items`, then
@@ -802,7 +865,7 @@ void shrinkroot(BlockNo head) {
         releasetree(x.root, static_cast<int>(x.height));
         x.root = child;
         --x.height;
-        touch(head);
+        retree(head);
     }
 }
 
@@ -851,7 +914,7 @@ void mergesmall(Path &path, std::size_t k) {
     setcount(q, pc - 1);
     up.lock.dirty();
     sesunref(gone);
-    touch(path.head);
+    retree(path.head);
     if (!mineleft)
         path.steps[k].lock = std::move(o);
     path.steps[k - 1].slot = lslot;
@@ -929,18 +992,25 @@ void insertitems(BlockNo head, uint64_t offset, std::vector<Item> items) {
     }
 }
 
-// The line cache: offsets of recently asked lines.
+// The line cache: offsets of recently asked lines, each valid while the
+// tree it was found in is unchanged.
 struct LineCacheEntry {
-    BlockNo head; // 0: unused
-    uint64_t line, offset;
+    BlockNo head = 0; // 0: unused
+    uint64_t gen = 0, line = 0, offset = 0;
 };
-LineCacheEntry linecache[4];
+std::array<LineCacheEntry, 4> linecache;
 unsigned lineidx = 0;
 
-void clobbercache() {
-    for (LineCacheEntry &e : linecache)
-        e.head = 0;
-}
+// The lines of the offsets asked last, while their tree is unchanged: a
+// change's two ends and the cursor are asked again and again while a
+// command runs.
+struct OffsetLine {
+    uint64_t gen = 0; // 0: unused
+    long offset = -1, line = 0;
+    BlockNo blk = 0;
+};
+std::array<OffsetLine, 4> offsetlines;
+unsigned offsetturn = 0;
 
 // ---- the open walk -----------------------------------------------------------------
 
@@ -1109,8 +1179,10 @@ void lowreset() {
     listed.clear();
     dirdirty = changedsince = false;
     damagednames.clear();
-    clobbercache();
+    linecache = {};
     lineidx = 0;
+    offsetlines = {};
+    fingers = {};
 }
 
 LowVerdict lowwalk(const LowTable &table) {
@@ -1351,7 +1423,6 @@ BlockNo lowalloc(std::string_view name) {
 }
 
 BlockNo lowdup(BlockNo head) {
-    clobbercache();
     const BlockNo copy = newhead();
     Head &from = hd(head), &to = hd(copy);
     to = from;
@@ -1363,7 +1434,6 @@ BlockNo lowdup(BlockNo head) {
 }
 
 void lowfree(BlockNo head) {
-    clobbercache();
     Head &x = hd(head);
     unplace(head);
     if (x.root != 0)
@@ -1417,47 +1487,38 @@ void lowsetincomplete(BlockNo head, bool incomplete) {
 long lowlength(BlockNo head) { return static_cast<long>(hd(head).chars); }
 
 long lowline(BlockNo head, long line) {
-    for (const LineCacheEntry &e : linecache)
-        if (e.head == head && e.line == static_cast<uint64_t>(line))
-            return static_cast<long>(e.offset);
     const Head &x = hd(head);
+    for (const LineCacheEntry &e : linecache)
+        if (e.head == head && e.gen == x.gen && e.line == static_cast<uint64_t>(line))
+            return static_cast<long>(e.offset);
     if (x.root == 0 || line <= 1)
         return 0;
     uint64_t r = static_cast<uint64_t>(line - 1);
     if (r > x.lines)
         return static_cast<long>(x.chars);
     // The leaf holding the r-th newline: the finger's, or one found from the root.
+    Finger &f = fingersof(head).read;
     Item before;
     unsigned from = 0;
-    if (finger.gen == x.gen && r > finger.start.lines && r <= finger.start.lines + finger.lines) {
-        const bool ahead = r > finger.slotstart.lines;
-        before = ahead ? finger.slotstart : finger.start;
-        from = ahead ? finger.slot : 0;
+    if (f.gen == x.gen && r > f.start.lines && r <= f.start.lines + f.lines) {
+        const bool ahead = r > f.slotstart.lines;
+        before = ahead ? f.slotstart : f.start;
+        from = ahead ? f.slot : 0;
     } else {
-        uint64_t left = r, chars = x.chars, lines = x.lines;
-        BlockNo n = x.root;
-        for (unsigned level = x.height; level > 0; --level) {
-            BlockLock b(n, BLK_TREE);
-            const uint8_t *p = b.data();
-            const Item whole{0, chars, lines};
-            const Item it = getitem(p, pickline(p, left, before, 0, &whole));
-            n = it.blk;
-            chars = it.chars;
-            lines = it.lines;
-        }
-        finger = {x.gen, n, before, chars, lines, 0, before, {}};
+        findleaf(f, x, r, true);
+        before = f.start;
     }
     r -= before.lines;
     uint64_t o;
     {
-        BlockLock b(finger.leaf, BLK_TREE);
+        BlockLock b(f.leaf, BLK_TREE);
         const uint8_t *p = b.data();
-        const Item whole{0, finger.chars, finger.lines};
+        const Item whole{0, f.chars, f.lines};
         const unsigned i = pickline(p, r, before, from, &whole);
-        finger.slot = i;
-        finger.slotstart = before;
+        f.slot = i;
+        f.slotstart = before;
         const Item it = getitem(p, i);
-        finger.item = it;
+        f.item = it;
         BlockLock t(it.blk, BLK_TEXT);
         const uint8_t *q = t.data(), *end = q + it.chars, *at = q;
         // The r-th of the block's newlines, counted from the nearer end
@@ -1473,39 +1534,36 @@ long lowline(BlockNo head, long line) {
         }
         o = before.chars + static_cast<uint64_t>(at - q);
     }
-    linecache[lineidx] = {head, static_cast<uint64_t>(line), o};
-    lineidx = (lineidx + 1) % 4;
+    linecache[lineidx] = {head, x.gen, static_cast<uint64_t>(line), o};
+    lineidx = (lineidx + 1) % linecache.size();
     return static_cast<long>(o);
 }
 
 BlockNo lowoffset(BlockNo head, long offset, uint16_t *inoff, uint16_t *left, long *line) {
     const Head &x = hd(head);
-    const Spot s = locate(x, static_cast<uint64_t>(std::max(0L, offset)));
+    if (line && !inoff && !left)
+        for (const OffsetLine &e : offsetlines)
+            if (e.gen == x.gen && e.offset == offset) {
+                *line = e.line;
+                return e.blk;
+            }
+    const Spot s = locate(head, static_cast<uint64_t>(std::max(0L, offset)));
     if (inoff)
         *inoff = static_cast<uint16_t>(s.inoff);
     if (left)
         *left = static_cast<uint16_t>(s.nchars - s.inoff);
     if (line) {
-        // The line of the offset asked last is asked again and again (the
-        // cursor's, while a command runs).
-        static struct {
-            uint64_t gen = 0;
-            long offset = -1, line = 0;
-        } last;
-        if (last.gen == x.gen && last.offset == offset) {
-            *line = last.line;
-        } else {
-            *line = 1 + static_cast<long>(s.before.lines);
-            if (s.blk != 0 && s.inoff > 0) {
-                // counted over the shorter side of the offset
-                BlockLock b(s.blk, BLK_TEXT);
-                if (s.inoff <= s.nchars / 2)
-                    *line += countnl(b.data(), s.inoff);
-                else
-                    *line += static_cast<long>(s.nlines) - countnl(b.data() + s.inoff, s.nchars - s.inoff);
-            }
-            last = {x.gen, offset, *line};
+        *line = 1 + static_cast<long>(s.before.lines);
+        if (s.blk != 0 && s.inoff > 0) {
+            // counted over the shorter side of the offset
+            BlockLock b(s.blk, BLK_TEXT);
+            if (s.inoff <= s.nchars / 2)
+                *line += countnl(b.data(), s.inoff);
+            else
+                *line += static_cast<long>(s.nlines) - countnl(b.data() + s.inoff, s.nchars - s.inoff);
         }
+        offsetlines[offsetturn] = {x.gen, offset, *line, s.blk};
+        offsetturn = (offsetturn + 1) % offsetlines.size();
     }
     return s.blk;
 }
@@ -1518,7 +1576,6 @@ BlockNo lowoffset(BlockNo head, long offset, uint16_t *inoff, uint16_t *left, lo
 //            the new text n tops b up to blkfill; the rest goes into new
 //            blocks between b and its tail.
 long lowinsert(BlockNo head, long offset, const char *text, long length) {
-    clobbercache();
     if (length <= 0)
         return 0;
     Head &x = hd(head);
@@ -1612,7 +1669,6 @@ long lowinsert(BlockNo head, long offset, const char *text, long length) {
 // whole: deleting a large part of a large buffer drops whole subtrees,
 // which an undo version may still share, without visiting them.
 long lowdelete(BlockNo head, long from, long to) {
-    clobbercache();
     const long length = lowlength(head);
     from = std::clamp(from, 0L, length);
     to = std::clamp(to, 0L, length);
@@ -1668,7 +1724,6 @@ long lowreplace(BlockNo head, long from, long to, const char *text, long length)
 // Copying shares the source's whole text blocks (one more reference each)
 // and copies only the characters of the blocks the range cuts.
 long lowpaste(BlockNo dst, long dstoffset, BlockNo src, long from, long to) {
-    clobbercache();
     from = std::max(0L, from);
     to = std::min(to, lowlength(src));
     if (from >= to)
@@ -1683,51 +1738,49 @@ long lowpaste(BlockNo dst, long dstoffset, BlockNo src, long from, long to) {
         d.chars = s.chars;
         d.lines = s.lines;
         sesaddref(d.root);
-        touch(dst);
+        retree(dst);
         return static_cast<long>(d.lines);
     }
     const bool shifts = dst == src && dstoffset <= from;
-    std::vector<uint8_t> piece(bs());
+    static std::vector<uint8_t> piece;
     long total = 0;
     while (from < to) {
         // The whole blocks from `from` on in one leaf of the source.
         std::vector<Item> whole;
         uint64_t chars = 0;
-        const Head &s = hd(src);
-        const Spot at = locate(s, static_cast<uint64_t>(from));
+        const Spot at = locate(src, static_cast<uint64_t>(from));
         if (at.inoff == 0 && at.nchars <= static_cast<uint64_t>(to - from)) {
-            BlockNo n = s.root;
-            uint64_t off = static_cast<uint64_t>(from);
-            for (unsigned level = s.height;; --level) {
-                BlockLock b(n, BLK_TREE);
-                const uint8_t *p = b.data();
-                unsigned i = pick(p, off, nullptr);
-                if (level == 0) {
-                    for (const unsigned c = count(p); i < c; ++i) {
-                        const Item e = getitem(p, i);
-                        if (chars + e.chars > static_cast<uint64_t>(to - from))
-                            break;
-                        sesaddref(e.blk);
-                        whole.push_back(e);
-                        chars += e.chars;
-                    }
+            // The lookup left the finger on the leaf and entry of `from`.
+            const Finger &f = fingersof(src).read;
+            BlockLock b(f.leaf, BLK_TREE);
+            const uint8_t *p = b.data();
+            for (unsigned i = f.slot, c = count(p); i < c; ++i) {
+                const Item e = getitem(p, i);
+                if (chars + e.chars > static_cast<uint64_t>(to - from))
                     break;
-                }
-                n = getitem(p, i).blk;
+                sesaddref(e.blk);
+                whole.push_back(e);
+                chars += e.chars;
             }
         }
         if (!whole.empty()) {
             for (const Item &e : whole)
                 total += static_cast<long>(e.lines);
             insertitems(dst, static_cast<uint64_t>(dstoffset), std::move(whole));
-            clobbercache();
         } else {
+            // Part of one block. Another buffer's insertion changes no block
+            // of the source in place (one both use is copied first), and the
+            // lock keeps it in the cache: it is inserted from where it is.
             chars = std::min<uint64_t>(at.nchars - at.inoff, static_cast<uint64_t>(to - from));
-            {
-                BlockLock b(at.blk, BLK_TEXT);
-                std::memcpy(piece.data(), b.data() + at.inoff, chars);
+            BlockLock b(at.blk, BLK_TEXT);
+            const uint8_t *text = b.data() + at.inoff;
+            if (dst == src) {
+                piece.resize(bs());
+                std::memcpy(piece.data(), text, chars);
+                text = piece.data();
+                b.release();
             }
-            total += lowinsert(dst, dstoffset, reinterpret_cast<const char *>(piece.data()), static_cast<long>(chars));
+            total += lowinsert(dst, dstoffset, reinterpret_cast<const char *>(text), static_cast<long>(chars));
         }
         const long n = static_cast<long>(chars);
         dstoffset += n;

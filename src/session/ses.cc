@@ -523,6 +523,34 @@ CacheBlock *findblock(BlockNo n) {
     return nullptr;
 }
 
+// Text blocks missed in ascending order, close to each other (a scan
+// through text stored in one piece, or through the copies a command made
+// one after another), bring the blocks after them in the same request: up
+// to READAHEAD more (a quarter of a small cache), as far as the last one
+// that is in use and not cached. Those between that are free or cached are
+// read but not taken.
+// Which to take is settled before the read: a cached block between may be
+// written and evicted while the others come in, and the copy just read
+// would then be older than the file's.
+constexpr uint32_t READAHEAD = 31, MISSGAP = 8;
+BlockNo lastmiss = 0;        // the last text block read
+std::vector<uint8_t> runbuf; // where a run is read
+uint32_t runwanted = 0;      // bit k: block n+k of the run is taken
+
+uint32_t readahead(BlockNo n) {
+    uint32_t more = 0;
+    runwanted = 0;
+    const uint32_t most = static_cast<uint32_t>(std::clamp(o_num(og::blkcache) / 4, 0L, long{READAHEAD}));
+    if (n > lastmiss && n - lastmiss <= MISSGAP)
+        for (uint32_t k = 1; k <= most && n + k < refs.size(); ++k)
+            if (refcount(n + k) > 0 && !peek(n + k)) {
+                more = k;
+                runwanted |= 1u << k;
+            }
+    lastmiss = n + more;
+    return more;
+}
+
 CacheBlock *newrecord(BlockNo n, BlockType type) {
     CacheBlock *rec;
     if (!spare.empty()) {
@@ -569,6 +597,7 @@ void forget() {
     dirtylist.clear();
     oldest = newest = nullptr;
     ncached = 0;
+    lastmiss = 0;
     hashed.clear();
     starttables(0);
     lowreset();
@@ -881,13 +910,29 @@ CacheBlock *seslock(BlockNo n, BlockType type) {
     CacheBlock *rec = findblock(n);
     if (!rec) {
         rec = newrecord(n, type);
-        ++rec->locks; // kept while it is read
-        blkread({rec->buf.get(), bsize}, n);
-        --rec->locks;
+        ++rec->locks; // kept while it and the blocks read with it come in
+        const uint32_t more = type == BLK_TEXT ? readahead(n) : 0;
+        if (more == 0) {
+            blkread({rec->buf.get(), bsize}, n);
+        } else {
+            runbuf.resize(static_cast<std::size_t>(more + 1) * bsize);
+            blkreadrun(runbuf.data(), n, more + 1);
+            std::memcpy(rec->buf.get(), runbuf.data(), bsize);
+        }
         if (get32(rec->buf.get() + bsize - 4) != sessum(rec->buf.get(), n)) {
             state = State::broken;
             msgfatal("[sd]session file $1: block $2 is damaged", blkname(), n);
         }
+        // A block read ahead that is damaged stays out of the cache: its
+        // own read, should it come, names it.
+        for (uint32_t i = 1; i <= more; ++i) {
+            const uint8_t *b = runbuf.data() + static_cast<std::size_t>(i) * bsize;
+            if (!(runwanted >> i & 1) || get32(b + bsize - 4) != sessum(b, n + i))
+                continue;
+            CacheBlock *ahead = newrecord(n + i, type);
+            std::memcpy(ahead->buf.get(), b, bsize);
+        }
+        --rec->locks;
     }
     assert(rec->locks < UINT16_MAX);
     ++rec->locks;

@@ -59,6 +59,21 @@ TEST_P(Model, RandomEditsMatchAStringModel) {
         return r < 60 ? pick(1, 12) : r < 90 ? pick(1, bs) : pick(bs, bs * 5);
     };
 
+    // The lookups right after a change start from where the change left
+    // them: the line of the changed place, its start, and the next line's.
+    auto lookaround = [&](const Version &v, long at) {
+        const std::string_view t = v.text;
+        at = std::min(at, static_cast<long>(t.size()));
+        long line = 0;
+        lowoffset(v.head, at, nullptr, nullptr, &line);
+        ASSERT_EQ(line, 1 + newlines(t.substr(0, static_cast<std::size_t>(at)))) << at;
+        const std::size_t nl = t.rfind('\n', at == 0 ? std::string_view::npos : static_cast<std::size_t>(at - 1));
+        const long start = at == 0 || nl == std::string_view::npos ? 0 : static_cast<long>(nl) + 1;
+        ASSERT_EQ(lowline(v.head, line), start) << line;
+        const std::size_t end = t.find('\n', static_cast<std::size_t>(start));
+        ASSERT_EQ(lowline(v.head, line + 1), end == std::string_view::npos ? static_cast<long>(t.size()) : static_cast<long>(end) + 1);
+    };
+
     std::vector<Version> bufs;
     for (int i = 0; i < 3; ++i)
         bufs.push_back({lowalloc("model " + std::to_string(i)), "", "model " + std::to_string(i)});
@@ -76,12 +91,14 @@ TEST_P(Model, RandomEditsMatchAStringModel) {
             const std::string t = sometext(size());
             ASSERT_EQ(lowinsert(v.head, at, t.data(), static_cast<long>(t.size())), newlines(t));
             v.text.insert(static_cast<std::size_t>(at), t);
+            ASSERT_NO_FATAL_FAILURE(lookaround(v, at + static_cast<long>(t.size())));
         } else if (op < 55) {
             const long from = pick(0, len), to = std::min(len, from + size());
             ASSERT_EQ(lowdelete(v.head, from, to),
                       -newlines(std::string_view(v.text).substr(static_cast<std::size_t>(from),
                                                                 static_cast<std::size_t>(to - from))));
             v.text.erase(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
+            ASSERT_NO_FATAL_FAILURE(lookaround(v, from));
         } else if (op < 65) {
             const long from = pick(0, len), to = std::min(len, from + size());
             const std::string t = sometext(size());
@@ -89,6 +106,7 @@ TEST_P(Model, RandomEditsMatchAStringModel) {
                                                 static_cast<std::size_t>(from), static_cast<std::size_t>(to - from)));
             ASSERT_EQ(lowreplace(v.head, from, to, t.data(), static_cast<long>(t.size())), want);
             v.text.replace(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from), t);
+            ASSERT_NO_FATAL_FAILURE(lookaround(v, from));
         } else if (op < 77) {
             Version &src = bufs[static_cast<std::size_t>(pick(0, static_cast<long>(bufs.size()) - 1))];
             const long slen = static_cast<long>(src.text.size());
@@ -101,6 +119,8 @@ TEST_P(Model, RandomEditsMatchAStringModel) {
             const std::string piece = src.text.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
             ASSERT_EQ(lowpaste(v.head, at, src.head, from, to), newlines(piece));
             v.text.insert(static_cast<std::size_t>(at), piece);
+            ASSERT_NO_FATAL_FAILURE(lookaround(v, at));
+            ASSERT_NO_FATAL_FAILURE(lookaround(src, from));
         } else if (op < 84 && bufs.size() < 8) {
             bufs.push_back({lowdup(v.head), v.text, v.name});
             touched = {&bufs.back(), &bufs[0]};

@@ -195,6 +195,59 @@ TEST_F(Cache, BlocksComeInRunsAndTheFileEndsWithTheLastBlockUsed) {
     EXPECT_EQ(blocksinfile(), first + 25);
 }
 
+// Text read in order comes from the file in runs of blocks, not one block
+// a request. A damaged block read along with others costs nothing until it
+// is wanted, and is named then.
+TEST_F(Cache, TextReadInOrderComesInRuns) {
+    const BlockNo h = lowalloc("runs");
+    std::string text;
+    for (int i = 0; text.size() < 100 * 2048; ++i)
+        text += std::string(static_cast<std::size_t>(20 + i % 50), static_cast<char>('a' + i % 26)) + "\n";
+    lowinsert(h, 0, text.data(), static_cast<long>(text.size()));
+    restart();
+    ASSERT_EQ(reported.size(), 1u);
+    const BlockNo back = reported[0].head;
+    long misses = o_num(og::blkmiss);
+    ASSERT_EQ(readtext(back), text);
+    const long blocks = static_cast<long>(text.size()) / 1843;
+    EXPECT_LT(o_num(og::blkmiss) - misses, blocks / 4);
+
+    // The tenth text block spoilt in the file, after the open walk.
+    restart();
+    const BlockNo head = reported[0].head;
+    uint16_t inoff = 0;
+    const long tenth = 9 * 1843 + 5;
+    const BlockNo bad = lowoffset(head, tenth, &inoff, nullptr, nullptr);
+    const long badstart = tenth - inoff;
+    std::string block = blockinfile(bad);
+    block[0] ^= 1;
+    {
+        std::fstream f(file(), std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(static_cast<std::streamoff>(bad) * 2048);
+        f.write(block.data(), 2048);
+    }
+    FakeBuffer fb{head};
+    misses = o_num(og::blkmiss);
+    std::string before;
+    {
+        const Mark start{nullptr, asbuffer(fb), 0};
+        Scan sc(&start);
+        for (long at = 0; at < badstart;) {
+            const long n = sc.right();
+            before.append(sc.get(), static_cast<std::size_t>(n));
+            at += n;
+            const Mark next{nullptr, asbuffer(fb), at};
+            if (at < badstart)
+                sc.seek(&next);
+        }
+    }
+    EXPECT_EQ(before, text.substr(0, static_cast<std::size_t>(badstart)));
+    EXPECT_LE(o_num(og::blkmiss) - misses, 3); // a run reached past the spoilt block
+    const std::string named = "block " + std::to_string(bad) + " is damaged";
+    const Mark spoilt{nullptr, asbuffer(fb), badstart};
+    EXPECT_EXIT(Scan sc(&spoilt), ::testing::ExitedWithCode(1), named);
+}
+
 TEST(Sums, AreCrc32c) {
     const auto *digits = reinterpret_cast<const uint8_t *>("123456789");
     EXPECT_EQ(sescrc(0, digits, 9), 0xE3069283u);
