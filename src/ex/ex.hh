@@ -9,6 +9,7 @@
 //   exparseaddress        read one line address
 //   exaddfilearg          add a file name to an argument list, expanded or not
 //   exname                a command name or abbreviation as a help topic
+//   exshellcommand        a shell command line with its "!", "%" and "#" replaced
 //   exprintlines          print lines in one of the print styles
 //   globaldepth           nesting of global and vglobal
 #pragma once
@@ -166,6 +167,15 @@ std::optional<std::string> excomplete(Window *win, const Mark &from, const Mark 
 // The full command name for a name or abbreviation, as a help topic ("BANG"
 // for "!"); empty when there is none.
 std::string exname(std::string_view name);
+// The shell command of a "!" command or of the filter operator's line: "!"
+// stands for the previous command, "%" for buf's file name, "#" or "#n" for
+// the alternate or that buffer's file name, "\@" for the word at cursor
+// (nullptr without a window); a backslash before "!", "%" or "#" makes it
+// literal. The names reach the shell quoted where they need it. The result
+// becomes previouscommand; nullopt after an error message, or silently for
+// an empty command.
+[[nodiscard]] std::optional<std::string> exshellcommand(std::string_view line, Buffer *buf,
+                                                        const Mark *cursor);
 // Prints count lines from the line of mark in print style 1 to 4 through the
 // window's ex output; the offset of the start of the last line printed (the
 // mark's offset for style 0).

@@ -83,67 +83,22 @@ std::string quotedtext(ExSource &src, bool ctrlv, bool word) {
     return out;
 }
 
-// The command text of "!": substitutions of "!", "%", "#" and "\@".
-bool shellcommand(ExSource &src, ExCommand &xinf, std::string &out) {
-    bool first = true;
-    while (!src.atend() && src.peek() != '\n') {
-        const int c = src.get();
-        if (c == '!' && first) {
-            const char *prev = o_text(og::previouscommand);
-            if (!prev) {
-                msg(LEVEL_ERROR, "[C]no value to substitute for $1", '!');
-                return false;
-            }
-            out += prev;
-        } else if (c == '%') {
-            std::string f = filenameof(xinf.position.buffer);
-            if (f.empty()) {
-                msg(LEVEL_ERROR, "[C]no value to substitute for $1", '%');
-                return false;
-            }
-            out += prgquote(f, prgplace(out));
-        } else if (c == '#') {
-            --src.pos;
-            std::optional<std::string> f = hashname(src);
-            if (!f) {
-                msg(LEVEL_ERROR, "[C]no value to substitute for $1", '#');
-                return false;
-            }
-            out += prgquote(*f, prgplace(out));
-        } else if (c == '\\' && src.peek() == '@') {
-            ++src.pos;
-            if (!xinf.win) {
-                msg(LEVEL_ERROR, "can't use \\@ during initialization");
-                return false;
-            }
-            Mark cursor = *xinf.win->cursor;
-            const Mark *word = wordatcursor(cursor);
-            if (!word) {
-                msg(LEVEL_ERROR, "cursor not on word");
-                return false;
-            }
-            out += prgquote(buftext(*word, cursor), prgplace(out));
-        } else if (c == '\\' && (src.peek() == '%' || src.peek() == '#' || src.peek() == '!')) {
-            out += static_cast<char>(src.get());
-        } else {
-            out += static_cast<char>(c);
-        }
-        first = false;
-    }
-    if (out.empty())
-        return false; // an empty shell command fails without a message
-    o_settext(og::previouscommand, out);
-    return true;
+// The shell command from src.pos to the newline (see exshellcommand).
+std::optional<std::string> shellcommand(ExSource &src, const ExCommand &xinf) {
+    const std::size_t end = std::min(src.text.find('\n', src.pos), src.text.size());
+    const std::string_view line = src.text.substr(src.pos, end - src.pos);
+    src.pos = end;
+    return exshellcommand(line, xinf.position.buffer, xinf.win ? xinf.win->cursor : nullptr);
 }
 
 // File arguments (step 21).
 bool filewords(ExSource &src, ExCommand &xinf, uint32_t flags) {
     if ((flags & CF_FILTER) && src.peek() == '!') {
         ++src.pos;
-        std::string cmd;
-        if (!shellcommand(src, xinf, cmd))
+        const std::optional<std::string> cmd = shellcommand(src, xinf);
+        if (!cmd)
             return false;
-        xinf.text = "!" + cmd;
+        xinf.text = "!" + *cmd;
         return true;
     }
     bool firstword = true;
@@ -777,10 +732,9 @@ CommandResult exparse(Window *win, ExSource &src, ExCommand &xinf) {
     // step 22
     if ((flags & CF_CMDS) && !noname) {
         if (xinf.ident == EX_BANG) {
-            std::string cmd;
-            if (!shellcommand(src, xinf, cmd))
+            xinf.text = shellcommand(src, xinf);
+            if (!xinf.text)
                 return CMD_ERROR;
-            xinf.text = cmd;
         } else {
             if (commandlist(src, xinf) == CMD_MORE) {
                 src.pos = cmdstart;
@@ -933,6 +887,58 @@ std::string exname(std::string_view name) {
         if (std::string_view(cmdnames[i].name).starts_with(name))
             return cmdnames[i].name;
     return "";
+}
+
+std::optional<std::string> exshellcommand(std::string_view line, Buffer *buf, const Mark *cursor) {
+    const std::string text(line); // buffilenumber reads up to a NUL
+    std::string out;
+    const auto novalue = [](char c) {
+        msg(LEVEL_ERROR, "[c]no value to substitute for $1", c);
+        return std::nullopt;
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const char next = i + 1 < text.size() ? text[i + 1] : '\0';
+        if (c == '\\' && next == '@') {
+            ++i;
+            if (!cursor) {
+                msg(LEVEL_ERROR, "can't use \\@ during initialization");
+                return std::nullopt;
+            }
+            Mark at = *cursor;
+            const Mark *word = wordatcursor(at);
+            if (!word) {
+                msg(LEVEL_ERROR, "cursor not on word");
+                return std::nullopt;
+            }
+            out += prgquote(buftext(*word, at), prgplace(out));
+        } else if (c == '\\' && (next == '!' || next == '%' || next == '#')) {
+            out += text[++i];
+        } else if (c == '!') {
+            const char *prev = o_text(og::previouscommand);
+            if (!prev || !*prev)
+                return novalue('!');
+            out += prev;
+        } else if (c == '%') {
+            const std::string f = filenameof(buf);
+            if (f.empty())
+                return novalue('%');
+            out += prgquote(f, prgplace(out));
+        } else if (c == '#') {
+            const char *cp = text.c_str() + i;
+            const std::optional<std::string> f = buffilenumber(cp);
+            i = static_cast<std::size_t>(cp - text.c_str());
+            if (!f || f->empty())
+                return novalue('#');
+            out += prgquote(*f, prgplace(out));
+        } else {
+            out += c;
+        }
+    }
+    if (out.empty())
+        return std::nullopt; // an empty shell command fails without a message
+    o_settext(og::previouscommand, out);
+    return out;
 }
 
 ExCommand::~ExCommand() { clear(); }

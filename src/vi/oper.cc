@@ -272,48 +272,14 @@ CommandResult filterenter(Window *win) {
         ++i;
     while (i < line.size() && kvrisspace(static_cast<unsigned char>(line[i])))
         ++i;
-    Buffer *edited = below && below->cursor ? below->cursor->buffer : win->cursor->buffer;
-    std::string command;
-    const auto novalue = [&](char c) {
-        msg(LEVEL_ERROR, "[c]no value to substitute for $1", c);
-        resetbelow();
-        return CMD_ERROR;
-    };
-    for (; i < line.size(); ++i) {
-        const char c = line[i];
-        if (c == '\\' && i + 1 < line.size() &&
-            (line[i + 1] == '!' || line[i + 1] == '%' || line[i + 1] == '#')) {
-            command += line[++i];
-        } else if (c == '!') {
-            const char *prev = o_text(og::previouscommand);
-            if (!prev)
-                return novalue('!');
-            command += prev;
-        } else if (c == '%') {
-            const char *f = b_text(edited, ob::filename);
-            if (!f)
-                return novalue('%');
-            if (*f)
-                command += prgquote(f, prgplace(command));
-        } else if (c == '#') {
-            const char *cp = line.c_str() + i;
-            const std::optional<std::string> f = buffilenumber(cp);
-            if (!f)
-                return novalue('#');
-            i = static_cast<std::size_t>(cp - line.c_str());
-            if (!f->empty())
-                command += prgquote(*f, prgplace(command));
-        } else {
-            command += c;
-        }
-    }
-    if (command.empty()) {
-        resetbelow();
-        return CMD_ERROR;
-    }
-    o_settext(og::previouscommand, command);
+    // "%" and "\@" are of the edited buffer, not of the history buffer
+    const Mark *edited = below && below->cursor ? below->cursor : win->cursor;
+    const std::optional<std::string> command =
+        exshellcommand(std::string_view(line).substr(i), edited->buffer, edited);
     resetbelow();
-    const CommandResult r = opfilter(fromdup, todup, o_text(og::previouscommand));
+    if (!command)
+        return CMD_ERROR;
+    const CommandResult r = opfilter(fromdup, todup, command->c_str());
     if (below && below->cursor && below->cursor->buffer == fromdup.buffer) {
         below->cursor->offset = fromdup.offset;
         tofront(below->cursor);

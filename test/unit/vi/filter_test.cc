@@ -54,6 +54,32 @@ TEST_F(Filter, MissingValuesAreReported) {
     EXPECT_EQ(ed.text(), "ine\n");
 }
 
+TEST_F(Filter, TheLineReadsAsAShellCommandLine) {
+    // the filter line is read as the line of the ex "!" command is
+    const struct {
+        const char *filename; // nullptr: none
+        const char *keys;
+        const char *text, *message; // the text afterwards, the last message
+    } table[] = {
+        {nullptr, "!!echo [!]\r", "[echo a]\n", nullptr},
+        {nullptr, "!!echo \\!\r", "!\n", nullptr},
+        {nullptr, "w!!echo \\@\r", "word\n", nullptr}, // the cursor went to the range's start
+        {"", "!!echo [%]\r", "word two\n", "no value to substitute for %"},
+        {"f;x", "!!echo \\@%\r", "wordf;x\n", nullptr},
+    };
+    for (const auto &t : table) {
+        Editor ed("word two\n");
+        if (t.filename)
+            b_settext(ed.buf, ob::filename, t.filename);
+        o_settext(og::previouscommand, "echo a");
+        ed.keys(t.keys);
+        EXPECT_EQ(ed.text(), t.text) << t.keys;
+        if (t.message) {
+            EXPECT_EQ(ed.lastmessage(), t.message) << t.keys;
+        }
+    }
+}
+
 TEST_F(Filter, AFailingProgramIsUndoneByOneU) {
     Editor ed("keep\nthis\n");
     vt::record = {};
