@@ -6,6 +6,7 @@
 
 #include "ex/ex.hh"
 #include "ex/ex_cmds.hh"
+#include "ex/ex_int.hh"
 
 namespace {
 
@@ -138,3 +139,17 @@ static_assert(std::string_view(table[112].name) == " ", "the alias entry comes l
 } // namespace
 
 const std::span<const ExCommandDesc> cmdnames{table};
+
+int exindexof(ExIdent ident) {
+    for (std::size_t i = 0; i < cmdnames.size(); ++i)
+        if (cmdnames[i].ident == ident)
+            return static_cast<int>(i);
+    return -1;
+}
+
+const ExCommandDesc *exlookup(std::string_view prefix) {
+    for (const ExCommandDesc &d : cmdnames)
+        if (d.ident != EX_DOALIAS && std::string_view(d.name).starts_with(prefix))
+            return &d;
+    return nullptr;
+}

@@ -11,6 +11,7 @@
 //   exname                a command name or abbreviation as a help topic
 //   exshellcommand        a shell command line with its "!", "%" and "#" replaced
 //   exprintlines          print lines in one of the print styles
+//   exshiftlines          shift lines as "<" and ">" do
 //   globaldepth           nesting of global and vglobal
 #pragma once
 
@@ -180,6 +181,10 @@ std::string exname(std::string_view name);
 // window's ex output; the offset of the start of the last line printed (the
 // mark's offset for style 0).
 long exprintlines(Window *win, const Mark *mark, long count, int style);
+// Shifts the lines first..last of buf by one shiftwidth to the right or
+// left, as ">" and "<" do (win nullptr: none); forced shifts empty lines too.
+[[nodiscard]] CommandResult exshiftlines(Window *win, Buffer *buf, long first, long last,
+                                         bool right, bool forced);
 
 // The handlers of the line-editing commands.
 CommandResult ex_append(ExCommand &xinf);

@@ -336,6 +336,21 @@ CommandResult ex_shift(ExCommand &xinf) {
     return CMD_DONE;
 }
 
+CommandResult exshiftlines(Window *win, Buffer *buf, long first, long last, bool right, bool forced) {
+    ExCommand x;
+    x.win = win;
+    x.position = Mark{nullptr, buf, exlinestart(buf, first)};
+    x.firstline = first;
+    x.lastline = last;
+    x.rangestart = markalloc(buf, x.position.offset);
+    x.rangeend = markalloc(buf, exlinestart(buf, last + 1));
+    x.ident = right ? EX_SHIFTR : EX_SHIFTL;
+    x.tableindex = exindexof(x.ident);
+    x.name = cmdnames[static_cast<std::size_t>(x.tableindex)].name;
+    x.forced = forced;
+    return ex_shift(x);
+}
+
 CommandResult ex_undo(ExCommand &xinf) {
     long n = 1;
     if (xinf.arg) {

@@ -45,6 +45,11 @@ struct ExSource {
 [[nodiscard]] CommandResult exparse(Window *win, ExSource &src, ExCommand &xinf);
 // Runs one parsed command.
 [[nodiscard]] CommandResult exexecute(ExCommand &xinf);
+// The position in cmdnames of the first entry with that identity, -1 if none.
+int exindexof(ExIdent ident);
+// The first entry but the alias entry whose name begins with prefix, or
+// nullptr.
+const ExCommandDesc *exlookup(std::string_view prefix);
 // One address at src.pos into xinf.lastline.
 [[nodiscard]] bool exaddress(ExSource &src, ExCommand &xinf);
 // The last print style used, for autoprint.

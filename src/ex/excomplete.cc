@@ -6,6 +6,7 @@
 
 #include "ex/ex.hh"
 #include "ex/ex_cmds.hh"
+#include "ex/ex_int.hh"
 #include "message/message.hh"
 #include "options/options.hh"
 
@@ -16,14 +17,6 @@ bool isletter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 void skipwhite(std::string_view line, std::size_t &pos) {
     while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t' || line[pos] == ':'))
         ++pos;
-}
-
-// The command the word abbreviates: the first entry that begins with it.
-const ExCommandDesc *commandof(std::string_view word) {
-    for (const ExCommandDesc &d : cmdnames)
-        if (d.ident != EX_DOALIAS && std::string_view(d.name).starts_with(word))
-            return &d;
-    return nullptr;
 }
 
 // The names in the table that begin with word, shown when several do and
@@ -77,7 +70,7 @@ std::optional<std::string> complete(std::string_view line, std::size_t pos) {
         return namecompletion(word);
     if (exisalias(word, false))
         return std::nullopt;
-    const ExCommandDesc *d = commandof(word);
+    const ExCommandDesc *d = exlookup(word);
     if (!d)
         return "\t";
     switch (d->ident) {

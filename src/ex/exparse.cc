@@ -539,12 +539,7 @@ CommandResult exparse(Window *win, ExSource &src, ExCommand &xinf) {
         if (atterm(src)) {
             noname = true;
             const bool other = win && win->cursor && xinf.position.buffer != win->cursor->buffer;
-            index = -1;
-            for (std::size_t i = 0; i < cmdnames.size(); ++i)
-                if (cmdnames[i].ident == ((xinf.addrgiven || other) ? EX_GOTO : EX_COMMENT)) {
-                    index = static_cast<int>(i);
-                    break;
-                }
+            index = exindexof((xinf.addrgiven || other) ? EX_GOTO : EX_COMMENT);
         } else if (index < 0) {
             msg(LEVEL_ERROR, "[s]bad command name $1", typed.substr(0, std::max<std::size_t>(run, 1)));
             return CMD_ERROR;
@@ -883,10 +878,8 @@ std::string exname(std::string_view name) {
         default: return "";
         }
     }
-    for (std::size_t i = 0; i + 1 < cmdnames.size(); ++i)
-        if (std::string_view(cmdnames[i].name).starts_with(name))
-            return cmdnames[i].name;
-    return "";
+    const ExCommandDesc *d = exlookup(name);
+    return d ? d->name : "";
 }
 
 std::optional<std::string> exshellcommand(std::string_view line, Buffer *buf, const Mark *cursor) {

@@ -464,22 +464,8 @@ void shiftline(Window *win, EditState *st, bool right) {
             return;
         }
     }
-    Mark next{nullptr, buf, 0};
-    const long end = marksetline(&next, line + 1) ? next.offset : b_num(buf, ob::bufchars);
-    ExCommand x;
-    x.win = win;
-    x.position = *cur;
-    x.firstline = x.lastline = line;
-    x.rangestart = markalloc(buf, start);
-    x.rangeend = markalloc(buf, end);
-    x.name = right ? '>' : '<';
-    x.ident = right ? EX_SHIFTR : EX_SHIFTL;
-    x.repeat = 1;
-    x.forced = true; // the line being typed shifts even while it is empty
-    for (std::size_t i = 0; i < cmdnames.size(); ++i)
-        if (cmdnames[i].ident == x.ident)
-            x.tableindex = static_cast<int>(i);
-    if (ex_shift(x) != CMD_DONE)
+    // the line being typed shifts even while it is empty
+    if (exshiftlines(win, buf, line, line, right, true) != CMD_DONE)
         return;
     cur->offset = std::max(start, b_num(buf, ob::bufchars) - fromend);
     if (st->top->buffer == buf && st->top->offset > cur->offset)

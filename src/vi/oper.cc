@@ -79,24 +79,6 @@ void cleanup(Window *win, const ViCommand &vinf) {
         c->offset = viprevchar(c->buffer, c->offset);
 }
 
-// The shift commands run on the lines from..to.
-CommandResult shift(char op, const Mark *from, const Mark *to) {
-    Buffer *buf = from->buffer;
-    ExCommand x;
-    x.position = *from;
-    x.firstline = markline(*from);
-    x.lastline = to->offset > from->offset ? markline(Mark{nullptr, buf, to->offset - 1}) : x.firstline;
-    x.rangestart = markalloc(buf, from->offset);
-    x.rangeend = markalloc(buf, to->offset);
-    x.name = op == '<' ? '<' : '>';
-    x.ident = op == '<' ? EX_SHIFTL : EX_SHIFTR;
-    for (std::size_t i = 0; i < cmdnames.size(); ++i)
-        if (cmdnames[i].ident == x.ident)
-            x.tableindex = static_cast<int>(i);
-    x.repeat = 1;
-    return ex_shift(x);
-}
-
 // c: the range goes to the cut buffer; it is changed in input mode, or for
 // a '.' repetition replaced by the previous input at once.
 CommandResult change(Window *win, ViCommand &vinf, Mark *from, Mark *to) {
@@ -222,10 +204,13 @@ CommandResult oper(Window *win, ViCommand &vinf, Mark *from, Mark *to) {
         r = change(win, vinf, from, to);
         break;
     case '<':
-    case '>':
-        r = shift(vinf.oper, from, to);
+    case '>': {
+        const long first = markline(*from);
+        const long last = to->offset > from->offset ? markline(Mark{nullptr, to->buffer, to->offset - 1}) : first;
+        r = exshiftlines(nullptr, from->buffer, first, last, vinf.oper == '>', false);
         front = true;
         break;
+    }
     case '=':
         if ((win->seltop && win->seltype == 'c') || (!win->seltop && !(vinf.tweak & TWEAK_LINE))) {
             r = calcsel(*from, *to) ? CMD_DONE : CMD_ERROR;
