@@ -437,21 +437,20 @@ CommandResult m_updown(Window *win, ViCommand &vinf) {
     return CMD_DONE;
 }
 
+long vifront(Buffer *buf, long linestart) {
+    const Mark from{nullptr, buf, linestart};
+    Scan scan(&from);
+    long o = linestart;
+    for (const char *p = scan.get();; p = scan.next(), ++o)
+        if (!p || !blank(*p))
+            return (!p || *p == '\n') && o > linestart ? viprevchar(buf, o) : o;
+}
+
 CommandResult m_front(Window *win, ViCommand &) {
     Mark *cur = cursorof(win);
     if (b_num(cur->buffer, ob::bufchars) == 0)
         return CMD_ERROR;
-    long o = linestart(win);
-    const Mark from{nullptr, cur->buffer, o};
-    Scan scan(&from);
-    const char *p = scan.get();
-    while (p && blank(*p)) {
-        p = scan.next();
-        ++o;
-    }
-    if ((!p || *p == '\n') && o > from.offset)
-        o = viprevchar(cur->buffer, o);
-    cur->offset = o;
+    cur->offset = vifront(cur->buffer, linestart(win));
     return CMD_DONE;
 }
 

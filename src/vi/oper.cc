@@ -43,26 +43,14 @@ void onelinerect(Window *win, Mark *from, Mark *to) {
     to->offset = win->selbottom->offset;
 }
 
-// The first character of c's line that is not a blank or tab (the last
-// blank of a line of blanks).
+// c moves to the first non-blank of its line, the last line's when the
+// lines deleted were the last ones.
 void tofront(Mark *c) {
     Buffer *buf = c->buffer;
     const long len = b_num(buf, ob::bufchars);
     if (len > 0 && c->offset >= len)
-        c->offset = viprevchar(buf, len); // the lines deleted were the last ones
-    Mark start{nullptr, buf, 0};
-    long o = marksetline(&start, markline(*c)) ? start.offset : 0;
-    for (;;) {
-        const Mark m{nullptr, buf, o};
-        const int ch = o < len ? scanchar(&m) : -1;
-        if (ch != ' ' && ch != '\t')
-            break;
-        o = vinextchar(buf, o);
-    }
-    const Mark at{nullptr, buf, o};
-    if (o > start.offset && (o >= len || scanchar(&at) == '\n'))
-        o = viprevchar(buf, o);
-    c->offset = std::min(o, std::max(0L, len - 1));
+        c->offset = viprevchar(buf, len);
+    c->offset = vifront(buf, vilinestart(*c));
 }
 
 // After an operator the cursor stays inside the text and off a newline.

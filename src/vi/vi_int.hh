@@ -69,6 +69,10 @@ inline long vilineend(const Mark &m) {
     return chars > 0 && scanchar(&last) == '\n' ? chars - 1 : chars;
 }
 
+// The first character from linestart on that is not a blank or tab; on a
+// line of blanks its last blank (linestart itself on an empty line).
+long vifront(Buffer *buf, long linestart);
+
 // The continuation bytes a key beginning with byte b brings when buf takes
 // its bytes as UTF-8; 0 for a key of one byte.
 inline unsigned viutf8more(const Buffer *buf, unsigned char b) {
