@@ -3,7 +3,7 @@
 //   ioopen, ioread, iowrite, ioclose, iocancel   the one open transfer
 //   iopath                                       a file along a ":" list of directories
 //   ioeol                                        the line-end mode that suits a file
-//   iofilename, iofilenames                      completion of a partial file name
+//   iofilename                                   completion of a partial file name
 //   urlremote, urllocal                          URL or local name
 //   ioshowoutput                                 where a written filter's output goes
 //
@@ -61,11 +61,11 @@ std::string_view ioeol(std::string_view name);
 
 // The completion of a partial file name: the one candidate (quoted, then "/"
 // for a directory or endchar), else the longest common prefix of all
-// candidates, else partial itself.
-std::string iofilename(std::string_view partial, char endchar);
-// The candidates for partial, each directory followed by "/", in file-system
-// order, for showing when iofilename could add nothing.
-std::vector<std::string> iofilenames(std::string_view partial);
+// candidates, else partial itself. With names, the candidates go there too,
+// each directory followed by "/", in file-system order, for showing when
+// nothing could be added.
+std::string iofilename(std::string_view partial, char endchar,
+                       std::vector<std::string> *names = nullptr);
 
 // True when name is a URL whose protocol is neither "file" nor "mailto".
 bool urlremote(std::string_view name);

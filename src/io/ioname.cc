@@ -162,9 +162,12 @@ std::string_view ioeol(std::string_view name) {
     return cr + 1 < b.size() && b[cr + 1] == '\n' ? "dos" : "mac";
 }
 
-std::string iofilename(std::string_view partial, char endchar) {
+std::string iofilename(std::string_view partial, char endchar, std::vector<std::string> *names) {
     const std::string typed = unquote(partial);
     const std::vector<Candidate> found = candidates(typed);
+    if (names)
+        for (const Candidate &c : found)
+            names->push_back(c.isdir ? c.name + "/" : c.name);
     if (found.empty())
         return std::string(partial);
     if (found.size() == 1) {
@@ -180,11 +183,4 @@ std::string iofilename(std::string_view partial, char endchar) {
     if (common.size() <= typed.size())
         return std::string(partial);
     return quote(common);
-}
-
-std::vector<std::string> iofilenames(std::string_view partial) {
-    std::vector<std::string> names;
-    for (const Candidate &c : candidates(unquote(partial)))
-        names.push_back(c.isdir ? c.name + "/" : c.name);
-    return names;
 }

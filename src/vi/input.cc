@@ -388,9 +388,9 @@ void completefilename(Window *win, EditState *st) {
     const char end = charat(buf, start - 1) == '(' && start > top ? ')'
                      : b_letter(buf, ob::inputtab) == 'e'  ? ' '
                                                             : '\t';
-    const std::string done = iofilename(partial, end);
+    std::vector<std::string> all;
+    const std::string done = iofilename(partial, end, &all);
     if (done == partial) {
-        const std::vector<std::string> all = iofilenames(partial);
         if (all.size() > 1) {
             std::string shown;
             for (const auto &n : all)

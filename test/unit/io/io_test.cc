@@ -301,11 +301,13 @@ TEST_F(Io, Completion) {
     EXPECT_EQ(iofilename("src/a\\ b", '\t'), "src/a\\ b\\#c\t");
     EXPECT_EQ(iofilename("src/zz", ' '), "src/zz");
     EXPECT_EQ(iofilename("src/Ma", ' '), "src/Ma") << "names compare byte for byte";
-    std::vector<std::string> names = iofilenames("src/ma");
+    std::vector<std::string> names;
+    EXPECT_EQ(iofilename("src/ma", ' ', &names), "src/ma");
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"src/main.c", "src/make.c"}));
     o_num(og::completebinary) = 1;
-    names = iofilenames("src/ma");
+    names.clear();
+    EXPECT_EQ(iofilename("src/ma", ' ', &names), "src/ma");
     EXPECT_EQ(names.size(), 3u);
     fs::create_directories("home/docs");
     EXPECT_EQ(iofilename("~/do", ' '), (dir / "home/docs/").string());
@@ -316,7 +318,8 @@ TEST_F(Io, Completion) {
     EXPECT_EQ(iofilename("./lo", ' '), "./long");
     EXPECT_EQ(iofilename("./long1", ' '), "./long1.c ");
     EXPECT_EQ(iofilename("src//mai", ' '), "src//main.c ");
-    names = iofilenames("./long");
+    names.clear();
+    EXPECT_EQ(iofilename("./long", ' ', &names), "./long");
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"./long1.c", "./long2.c"}));
 }
