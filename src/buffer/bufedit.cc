@@ -210,6 +210,14 @@ void bufpaste(const Mark &dest, const Mark &from, const Mark &to) {
         BufLines::changed(buf, shape);
 }
 
+bool bufendline(Buffer *buf, long offset) {
+    if (offset <= 0 || bufchar(buf, offset - 1) == '\n')
+        return false;
+    const Mark end{nullptr, buf, offset};
+    bufreplace(end, end, "\n", 1);
+    return true;
+}
+
 long bufundo(const Mark &cursor, long n) {
     Buffer *buf = cursor.buffer;
     assertnoscan(buf);

@@ -13,6 +13,7 @@
 //   bufunload                   discard a buffer if it may go
 //   bufwilldo                   announce a change: an undo version is due
 //   bufreplace, bufpaste        the only ways text changes
+//   bufendline                  give a last line its newline
 //   bufundo                     undo, redo and the line version
 //   bufhooks                    what the window, display and tags layers plug in
 //   markalloc, markfree         marks listed on their buffer and moved by edits
@@ -284,6 +285,10 @@ void bufwilldo(const Mark &mark, bool takeversion);
 void bufreplace(const Mark &from, const Mark &to, const char *text, long length);
 // Copies from..to (of any buffer) to dest.
 void bufpaste(const Mark &dest, const Mark &from, const Mark &to);
+// Text that ends at offset without a newline (read from a file or a
+// program, whose last line may lack one) gets one there; true when it was
+// added. Nothing is added at offset 0.
+bool bufendline(Buffer *buf, long offset);
 
 // Lines of a buffer chosen at one moment and followed through every later
 // change of it, a bit per line (the global command, substitute with x).

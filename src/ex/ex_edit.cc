@@ -285,14 +285,9 @@ CommandResult ex_read(ExCommand &xinf) {
         markfree(at);
         return CMD_ERROR;
     }
-    // text whose last line lacks its newline gets one, so that it does not
-    // run into the line after it
-    if (at->offset > from &&
-        buftext(Mark{nullptr, buf, at->offset - 1}, Mark{nullptr, buf, at->offset}) != "\n") {
-        const Mark end{nullptr, buf, at->offset};
-        bufreplace(end, end, "\n", 1);
-        at->offset = end.offset + 1;
-    }
+    // a last line without its newline gets one, not to run into the next line
+    if (const long end = at->offset; end > from && bufendline(buf, end))
+        at->offset = end + 1;
     if (!(xinf.win && xinf.win->state && (xinf.win->state->flags & ST_1LINE)) && at->offset > 0)
         at->offset = linestartof(buf, at->offset - 1);
     xinf.newcursor = at;

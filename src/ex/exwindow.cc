@@ -34,13 +34,7 @@ Buffer *commandoutput(const std::string &filter) {
         buffree(buf);
         return nullptr;
     }
-    // output whose last line lacks its newline gets one, as read gives it
-    const long chars = b_num(buf, ob::bufchars);
-    const Mark last{nullptr, buf, chars - 1};
-    if (chars > 0 && scanchar(&last) != '\n') {
-        const Mark end{nullptr, buf, chars};
-        bufreplace(end, end, "\n", 1);
-    }
+    (void)bufendline(buf, b_num(buf, ob::bufchars)); // as read gives it
     b_num(buf, ob::modified) = 0;
     return buf;
 }

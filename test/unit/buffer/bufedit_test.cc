@@ -219,3 +219,28 @@ TEST(UndoCases, RedoLeavesNoMarkPastTheEnd) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Edit, ALastLineGetsItsNewline) {
+    const struct {
+        const char *text;
+        long offset;
+        bool added;
+        const char *after;
+    } table[] = {
+        {"", 0, false, ""},
+        {"abc", 3, true, "abc\n"},
+        {"abc\n", 4, false, "abc\n"},
+        {"ab\ncd\n", 2, true, "ab\n\ncd\n"}, // text inserted before a line
+        {"ab\ncd\n", 3, false, "ab\ncd\n"},
+        {"\xd0\xb6", 2, true, "\xd0\xb6\n"},
+    };
+    for (const auto &t : table) {
+        Buffer *buf = bt::userbuf(t.text);
+        EXPECT_EQ(bufendline(buf, t.offset), t.added) << t.text;
+        EXPECT_EQ(bt::text(buf), t.after) << t.text;
+    }
+}
+
+} // namespace
