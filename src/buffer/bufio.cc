@@ -2,6 +2,7 @@
 // layer, the file-event scripts, and the decision whether a buffer may go.
 #include <array>
 #include <string>
+#include <vector>
 
 #include "buffer/buffer.hh"
 #include "buffer/buffer_chr.hh"
@@ -13,7 +14,9 @@
 
 namespace {
 
-constexpr long READPIECE = 4096; // characters read per insertion
+// Characters read per insertion: a file's text reaches the tree in runs of
+// hundreds of blocks, each run one insertion and one read request.
+constexpr std::size_t READPIECE = 1 << 20;
 
 // Runs one of the file-event scripts, if it exists, with buf's options as
 // the "buf" group; false when the script failed.
@@ -69,7 +72,7 @@ bool readfile(Mark &mark, const char *filename, bool filter, ChrGuess *guess) {
     if (announce)
         msg(LEVEL_PROGRESS, "[s]reading $1", filename);
     const long oldlines = b_num(buf, ob::buflines);
-    std::array<char, READPIECE> piece;
+    std::vector<char> piece(READPIECE);
     for (;;) {
         if (guipoll(false)) {
             iocancel();
