@@ -12,7 +12,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <time.h>
@@ -21,6 +20,7 @@
 
 #include "message/message.hh"
 #include "options/options.hh"
+#include "os/os_int.hh"
 
 namespace {
 
@@ -38,6 +38,8 @@ uint8_t ramroots[2][BLKROOTBYTES];               // its commit records
 uint64_t ramend = 0;                             // bytes of the "ram" session written
 uint64_t reserved = 0;        // the file has space allocated up to here
 uint32_t ownpid = 0;          // this process's id, asked when a file is opened (every commit stores it)
+dev_t helddev = 0;            // the locked file, while fd is open
+ino_t heldino = 0;
 
 [[noreturn]] void failed(int err) {
     broken = true;
@@ -86,6 +88,7 @@ void closefd() {
     if (fd >= 0)
         close(fd);
     fd = -1;
+    heldino = 0;
     if (dirhandle >= 0)
         close(dirhandle);
     dirhandle = -1;
@@ -143,11 +146,35 @@ void openram(unsigned blksize) {
 }
 
 // Locks the freshly opened fd against other programs; false when one has it.
+// The lock is a record lock, which belongs to this process alone: a child
+// started for a filter holds a copy of fd between its fork and its exec, and
+// a lock of the open file (flock) would stay with that copy when the editor
+// is killed, so that -r found the file busy for a moment after a crash.
 bool lockfd() {
-    return flock(fd, LOCK_EX | LOCK_NB) == 0;
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    if (fcntl(fd, F_SETLK, &whole) != 0)
+        return false;
+    struct stat st;
+    if (fstat(fd, &st) == 0) {
+        helddev = st.st_dev;
+        heldino = st.st_ino;
+    }
+    return true;
 }
 
 } // namespace
+
+int osint::closeheld(int other) {
+    struct stat st;
+    const bool held = fd >= 0 && other != fd && heldino != 0 && fstat(other, &st) == 0 &&
+                      st.st_ino == heldino && st.st_dev == helddev;
+    const int rc = close(other);
+    if (held)
+        (void)lockfd();
+    return rc;
+}
 
 bool blkopen(unsigned blksize) {
     if (isram()) {

@@ -6,6 +6,12 @@
 
 namespace osint {
 
+// Closes a descriptor the os layer opened, with close's result. The session
+// file's lock belongs to this process and goes when it closes any
+// descriptor of that file: when fd was one (the user read the session file
+// as text), the lock is taken again.
+int closeheld(int fd);
+
 // A descriptor closed when it goes out of use.
 class Fd {
 public:
@@ -28,7 +34,7 @@ public:
     }
     void reset(int fd = -1) {
         if (fd_ >= 0)
-            close(fd_);
+            closeheld(fd_);
         fd_ = fd;
     }
 

@@ -615,7 +615,7 @@ int commitreplace() {
         // the name must still be free
         if (const int err = draftlink(txt.fd, txt.newname, txt.target))
             return err;
-        if (close(txt.fd.release()) != 0 && errno != EINTR) {
+        if (osint::closeheld(txt.fd.release()) != 0 && errno != EINTR) {
             const int err = errno;
             txt.newname = txt.target; // removed as the new file that failed
             return err;
@@ -623,7 +623,7 @@ int commitreplace() {
     } else {
         if (const int err = draftname(txt.fd, txt.newname, newstem(txt.target)))
             return err;
-        if (close(txt.fd.release()) != 0 && errno != EINTR)
+        if (osint::closeheld(txt.fd.release()) != 0 && errno != EINTR)
             return errno;
         if (rename(txt.newname.c_str(), txt.target.c_str()) != 0) {
             const int err = errno;
@@ -662,7 +662,7 @@ bool txtclose() {
             err = errno;
         if (!err && txt.undo == Undo::cut && fsync(txt.fd.get()) != 0)
             err = errno;
-        if (!err && txt.undo == Undo::none && !txt.borrowed && close(txt.fd.release()) != 0 &&
+        if (!err && txt.undo == Undo::none && !txt.borrowed && osint::closeheld(txt.fd.release()) != 0 &&
             errno != EINTR)
             err = errno;
         if (err) {
