@@ -1169,7 +1169,93 @@ bool validrecord(const uint8_t *r, unsigned room, const Walk &w) {
 
 LowProc reporter = nullptr;
 
+// ---- moving the state down ------------------------------------------------------
+
+// The blocks of a relocation: each one moved, and its copy; of each node,
+// whether its subtree holds a block at or past the limit.
+struct Mover {
+    BlockNo limit = 0;
+    std::unordered_map<BlockNo, BlockNo> moved;
+    std::unordered_map<BlockNo, bool> reaches;
+};
+
+bool reaches(Mover &m, BlockNo n, int level) {
+    if (n >= m.limit)
+        return true;
+    if (level < 0)
+        return false;
+    if (const auto it = m.reaches.find(n); it != m.reaches.end())
+        return it->second;
+    std::vector<BlockNo> children;
+    {
+        BlockLock b(n, BLK_TREE);
+        const uint8_t *p = b.data();
+        for (unsigned i = 0, c = count(p); i < c; ++i)
+            children.push_back(getitem(p, i).blk);
+    }
+    bool any = false;
+    for (const BlockNo c : children)
+        any = any || reaches(m, c, level - 1);
+    m.reaches[n] = any;
+    return any;
+}
+
+// The block that takes the place of n (a node of `level`, or a text block
+// for -1) under one parent: n itself when nothing in its subtree lies at or
+// past the limit, else a copy whose children are relocated in turn. The
+// parent's reference to n goes to what comes back. A block shared by
+// several parents is copied once; the others then take that copy, and n
+// goes with its last reference.
+BlockNo relocate(Mover &m, BlockNo n, int level) {
+    if (!reaches(m, n, level))
+        return n;
+    if (const auto it = m.moved.find(n); it != m.moved.end()) {
+        sesaddref(it->second);
+        releasetree(n, level);
+        return it->second;
+    }
+    BlockLock b = writable(n, level);
+    m.moved[n] = b.no();
+    if (level >= 0) {
+        uint8_t *p = b.data();
+        for (unsigned i = 0, c = count(p); i < c; ++i) {
+            Item it = getitem(p, i);
+            const BlockNo to = relocate(m, it.blk, level - 1);
+            if (to != it.blk) {
+                it.blk = to;
+                putitem(p, i, it);
+                b.dirty();
+            }
+        }
+    }
+    return b.no();
+}
+
 } // namespace
+
+void lowrelocate(BlockNo limit) {
+    Mover m;
+    m.limit = limit;
+    for (std::size_t i = 0; i < heads.size(); ++i) {
+        Head &x = heads[i];
+        if (!x.live || x.root == 0)
+            continue;
+        const BlockNo root = relocate(m, x.root, static_cast<int>(x.height));
+        if (root != x.root) {
+            x.root = root;
+            retree(static_cast<BlockNo>(i + 1));
+        }
+    }
+    for (Page &p : pages)
+        if (p.blk >= limit) {
+            p.dirty = true;
+            changedsince = true;
+        }
+    if (std::any_of(dirblocks.begin(), dirblocks.end(), [&](BlockNo d) { return d >= limit; })) {
+        listed.clear(); // the directory is written again
+        dirdirty = true;
+    }
+}
 
 void lowreset() {
     heads.clear();

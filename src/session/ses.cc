@@ -660,6 +660,27 @@ void commit(uint32_t pid) {
 }
 
 
+// A named file is left no longer than its state needs. The blocks that
+// stay in use at a normal end (internal buffers, written last) tend to lie
+// past all the others, which a large buffer just freed: they move down into
+// the free space, one commit frees the old ones and a second names the
+// smaller size, to which the file is then cut. Worth it only when most of
+// the file is free; a crash at any point leaves the last commit, whole.
+void movedown() {
+    const BlockNo used = static_cast<BlockNo>(refs.size()) - first - static_cast<BlockNo>(nfree);
+    constexpr BlockNo SMALL = 1024;
+    if (committedsize < SMALL || static_cast<uint64_t>(used) * 4 > committedsize)
+        return;
+    // Below the limit the free blocks outnumber the ones that move.
+    const BlockNo limit = first + 2 * used + 64;
+    if (limit < refs.size()) {
+        runnext = 0;
+        lowrelocate(limit);
+        commit(0);
+    }
+    commit(0);
+}
+
 // After the open walk counted every reference: what nothing refers to is free.
 void findfreeblocks() {
     nfree = 0;
@@ -879,6 +900,7 @@ void sesclose() {
         if (!o_bool(og::tempsession)) {
             state = State::broken; // a failure while closing abandons the rest
             commit(0);
+            movedown();
             blktrim(static_cast<uint64_t>(committedsize) * bsize);
             if (o_bool(og::sync))
                 blksync();

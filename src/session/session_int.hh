@@ -110,6 +110,10 @@ enum class LowVerdict { ok, damaged };
 LowTable lowstore();
 // Whether any header changed since the last commit.
 bool lowchanged();
+// Copies every block of the state at or past limit to a new block, and
+// every node and page above one: once the next commit has freed the old
+// ones, the state lies in the blocks the allocator handed out instead.
+void lowrelocate(BlockNo limit);
 
 // A lock on one cached block, released when the guard goes.
 class BlockLock {

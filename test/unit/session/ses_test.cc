@@ -3,6 +3,7 @@
 #include "fixture.hh"
 
 #include <fstream>
+#include <set>
 #include <sys/stat.h>
 
 #include "session/session_int.hh"
@@ -246,6 +247,56 @@ TEST_F(Cache, TextReadInOrderComesInRuns) {
     const std::string named = "block " + std::to_string(bad) + " is damaged";
     const Mark spoilt{nullptr, asbuffer(fb), badstart};
     EXPECT_EXIT(Scan sc(&spoilt), ::testing::ExitedWithCode(1), named);
+}
+
+// At a normal end the blocks still in use, written after a large buffer
+// that is then freed, move down into the space it left, and the file is cut
+// to what they need. Versions that share a tree of several levels keep
+// sharing it, each with its own text, and the references stay exact.
+TEST_F(Cache, AtANormalEndTheStateMovesDownAndTheFileIsCut) {
+    const BlockNo big = lowalloc("big");
+    const std::string filler(4 << 20, 'x');
+    lowinsert(big, 0, filler.data(), static_cast<long>(filler.size()));
+    sessync();
+    std::string text;
+    for (int i = 0; i < 60000; ++i)
+        text += "line " + std::to_string(i) + "\n";
+    const BlockNo a = lowalloc("a");
+    lowinsert(a, 0, text.data(), static_cast<long>(text.size()));
+    const BlockNo older = lowdup(a);
+    lowsetversion(older, LowRole::undo, 1, 0, 0);
+    const BlockNo oldest = lowdup(older);
+    lowsetversion(oldest, LowRole::undo, 0, 0, 0);
+    lowinsert(a, 10, "changed ", 8);
+    std::string changed = text;
+    changed.insert(10, "changed ");
+    sessync();
+    const long before = blocksinfile();
+    lowfree(big);
+    sesclose();
+    const sesdecode::Session s = sesdecode::decode(file());
+    EXPECT_TRUE(s.problems.empty()) << s.problems.front();
+    EXPECT_LT(s.root.nblocks * 4, before);
+    EXPECT_EQ(blocksinfile(), s.root.nblocks);
+    ASSERT_EQ(s.versions("a", 1).size(), 2u);
+    EXPECT_EQ(s.find("a")->text, changed);
+    const sesdecode::Header *v1 = s.versions("a", 1)[0], *v2 = s.versions("a", 1)[1];
+    EXPECT_GT(v1->height, 0u);
+    EXPECT_EQ(v1->root, v2->root);
+    EXPECT_EQ(v1->text, text);
+    // The current text shares all but its first path with the versions.
+    std::set<uint32_t> shared;
+    for (const sesdecode::Entry &e : s.find("a")->entries)
+        shared.insert(e.blk);
+    std::size_t common = 0;
+    for (const sesdecode::Entry &e : v1->entries)
+        common += shared.count(e.blk);
+    EXPECT_GE(common + 2, v1->entries.size());
+    open(2048);
+    ASSERT_EQ(reported.size(), 3u);
+    for (const Reported &r : reported)
+        EXPECT_EQ(readtext(r.head), r.role == LowRole::text ? changed : text);
+    EXPECT_EQ(sesrefs(v1->root), 2u);
 }
 
 TEST(Sums, AreCrc32c) {
