@@ -154,14 +154,41 @@ bool lockfd() {
     struct flock whole {};
     whole.l_type = F_WRLCK;
     whole.l_whence = SEEK_SET;
-    if (fcntl(fd, F_SETLK, &whole) != 0)
-        return false;
-    struct stat st;
-    if (fstat(fd, &st) == 0) {
-        helddev = st.st_dev;
-        heldino = st.st_ino;
+    return fcntl(fd, F_SETLK, &whole) == 0;
+}
+
+// Locks the freshly opened fd and checks that it is this user's regular
+// file; anything but ok closes it again.
+BlkTry judgeopen() {
+    if (!lockfd()) {
+        closefd();
+        return BlkTry::busy;
     }
-    return true;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        closefd();
+        return BlkTry::notfile;
+    }
+    if (st.st_uid != geteuid()) {
+        closefd();
+        return BlkTry::foreign;
+    }
+    helddev = st.st_dev;
+    heldino = st.st_ino;
+    return BlkTry::ok;
+}
+
+// The file named by the session option, or made for it, must be ours to
+// keep: a refusal is fatal.
+void mustkeep() {
+    switch (judgeopen()) {
+    case BlkTry::ok:
+    case BlkTry::missing:
+    case BlkTry::unreadable: return;
+    case BlkTry::busy: msgfatal("session file busy");
+    case BlkTry::notfile: msgfatal("[s]$1 is not a session file", name);
+    case BlkTry::foreign: msgfatal("[s]session file $1 belongs to another user", name);
+    }
 }
 
 } // namespace
@@ -190,22 +217,7 @@ bool blkopen(unsigned blksize) {
         fd = open(name.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0)
         msgfatal("[ss]session file $1: $2", name, std::strerror(errno));
-    if (!lockfd()) {
-        closefd();
-        msgfatal("session file busy");
-    }
-    struct stat st;
-    if (!created && fstat(fd, &st) == 0) {
-        if (!S_ISREG(st.st_mode)) {
-            closefd();
-            msgfatal("[s]$1 is not a session file", name);
-        }
-        if (st.st_uid != geteuid()) {
-            closefd();
-            msgfatal("[s]session file $1 belongs to another user", name);
-        }
-    }
-    dirhandle = open(dirdir(name).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    mustkeep();
     o_num(og::tempsession) = 0;
     if (created)
         o_num(og::newsession) = 1;
@@ -230,11 +242,7 @@ void blkcreate(unsigned blksize) {
     }
     if (fd < 0)
         msgfatal("[s]no unused session file name in $1", dir);
-    if (!lockfd()) {
-        closefd();
-        msgfatal("session file busy");
-    }
-    dirhandle = open(dirdir(name).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    mustkeep();
     o_settext(og::session, name);
     o_num(og::tempsession) = 1;
     o_num(og::newsession) = 1;
@@ -278,20 +286,7 @@ BlkTry blktry(const std::string &path, bool generated) {
         default: return BlkTry::unreadable;
         }
     }
-    if (!lockfd()) {
-        closefd();
-        return BlkTry::busy;
-    }
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        closefd();
-        return BlkTry::notfile;
-    }
-    if (st.st_uid != geteuid()) {
-        closefd();
-        return BlkTry::foreign;
-    }
-    return BlkTry::ok;
+    return judgeopen();
 }
 
 void blkrelease() {
@@ -306,6 +301,8 @@ void blktakeover() {
     struct stat st;
     if (fstat(fd, &st) == 0 && (st.st_mode & 07777) != 0600 && fchmod(fd, 0600) != 0)
         failed(errno);
+    // Opened once the file is kept, whichever way it was found: a temporary
+    // file is deleted there by name even if the directory moves meanwhile.
     if (dirhandle < 0)
         dirhandle = open(dirdir(name).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     o_settext(og::session, name);
