@@ -33,6 +33,7 @@ struct Transfer {
     bool beautify = false;                 // drop control characters from what is read
     bool guiprg = false;                   // the interface runs the filter
     std::string command;                   // the filter's command line
+    std::string name;                      // the local file's name, for messages
     std::array<char, TINYSIZE> tinybuf;    // read-ahead for small reads
     std::size_t tinyqty = 0;               // bytes in tinybuf
     std::size_t tinyused = 0;              // bytes of tinybuf already handed out
@@ -123,6 +124,7 @@ bool openfile(std::string_view name, char mode, bool force) {
         return false;
     }
     io.channel = Channel::file;
+    io.name = *local;
     io.reading = how == TxtMode::read;
     io.writing = !io.reading;
     return true;
@@ -143,8 +145,12 @@ long rawread(std::span<char> buf) {
         io.cvtcr = false;
     }
     const long got = txtread(buf.subspan(held));
-    if (got < 0)
+    if (got < 0) {
+        // Not an end of file: the caller keeps what came before, and says
+        // nothing more of why.
+        msg(LEVEL_ERROR, "[ss]can't read $1: $2", io.name, txterror(errno));
         return got;
+    }
     std::size_t n = held + static_cast<std::size_t>(got);
     if (io.convert == 'd') {
         std::size_t out = 0;
@@ -185,6 +191,7 @@ void reset() {
     io.cvtcr = false;
     io.guiprg = false;
     io.command.clear();
+    io.name.clear();
     io.tinyqty = io.tinyused = 0;
 }
 

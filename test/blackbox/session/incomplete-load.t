@@ -1,5 +1,6 @@
 # A file whose reading fails half way leaves a buffer that holds only part
-# of it. A restart says so instead of passing it off as the whole file.
+# of it: the error is named at once, and a restart says so instead of
+# passing it off as the whole file.
 # A file is read in pieces of a MiB: big.txt (13 MiB) takes a dozen.
 args: -G quit -c q
 skip-unless: strace -qq -o /dev/null true
@@ -11,6 +12,7 @@ strace -qq -o trace -e trace=read,openat "$KOVRA" -f dry.ses -s big.txt </dev/nu
 n=$(awk '/"big.txt"/ { open = 1; next } /^read\(/ { c++; if (open && ++r == 3) { print c; exit } }' trace)
 test -n "$n"
 strace -qq -o /dev/null -e trace=read -e inject=read:error=EIO:when=$n "$KOVRA" -f s.ses -s big.txt </dev/null >out 2>err || true
+printf "can't read big.txt: Input/output error\n" | cmp - err
 printf 'buffer big.txt\n$p\n' | "$KOVRA" -r -f s.ses -s >out2 2>err2 || true
 printf 'big.txt was not loaded completely\n' | cmp - err2
 last=$(cat out2)
