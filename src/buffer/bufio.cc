@@ -1,8 +1,8 @@
 // Loading and saving: moving text between buffers and files through the I/O
 // layer, the file-event scripts, and the decision whether a buffer may go.
-#include <array>
+#include <memory>
+#include <span>
 #include <string>
-#include <vector>
 
 #include "buffer/buffer.hh"
 #include "buffer/buffer_chr.hh"
@@ -72,7 +72,9 @@ bool readfile(Mark &mark, const char *filename, bool filter, ChrGuess *guess) {
     if (announce)
         msg(LEVEL_PROGRESS, "[s]reading $1", filename);
     const long oldlines = b_num(buf, ob::buflines);
-    std::vector<char> piece(READPIECE);
+    // Not cleared first: a small file touches only the memory it fills.
+    const auto room = std::make_unique_for_overwrite<char[]>(READPIECE);
+    const std::span<char> piece(room.get(), READPIECE);
     for (;;) {
         if (guipoll(false)) {
             iocancel();
