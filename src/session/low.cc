@@ -1012,6 +1012,42 @@ struct OffsetLine {
 std::array<OffsetLine, 4> offsetlines;
 unsigned offsetturn = 0;
 
+// After [from, to) of a tree of generation `was` became `chars` characters
+// holding `lines` newlines, in place of `gone` newlines: what the two
+// caches knew still holds where the change did not reach, moved past it.
+// A line that began inside the range, or right at its end, may begin
+// elsewhere now; an offset inside it is gone.
+void followchange(BlockNo head, uint64_t was, uint64_t from, uint64_t to, uint64_t chars, uint64_t lines,
+                  uint64_t gone) {
+    const uint64_t now = hd(head).gen;
+    if (now == was)
+        return;
+    for (LineCacheEntry &e : linecache) {
+        if (e.head != head || e.gen != was)
+            continue;
+        e.gen = now;
+        if (e.offset > to) {
+            e.offset = e.offset - (to - from) + chars;
+            e.line = e.line - gone + lines;
+        } else if (e.offset > from) {
+            e.head = 0;
+        }
+    }
+    for (OffsetLine &e : offsetlines) {
+        if (e.gen != was)
+            continue;
+        e.gen = now;
+        e.blk = 0; // may have been copied
+        const uint64_t o = static_cast<uint64_t>(e.offset);
+        if (o >= to && o > from) {
+            e.offset = static_cast<long>(o - (to - from) + chars);
+            e.line = e.line - static_cast<long>(gone) + static_cast<long>(lines);
+        } else if (o > from) {
+            e.gen = 0;
+        }
+    }
+}
+
 // ---- the open walk -----------------------------------------------------------------
 
 // What the open walk learned about each block it met.
@@ -1531,8 +1567,15 @@ void lowfree(BlockNo head) {
 void lowtitle(BlockNo head, std::string_view name) {
     Head &x = hd(head);
     const std::string_view cut = name.substr(0, std::min<std::size_t>(name.size(), maxname()));
-    if (cut == x.name)
+    if (cut.size() == x.name.size()) {
+        // The record keeps its size, and its place: the numbered cut
+        // buffers are renamed so for every line deleted.
+        if (std::memcmp(cut.data(), x.name.data(), cut.size()) != 0) {
+            std::memcpy(x.name.data(), cut.data(), cut.size());
+            touch(head);
+        }
         return;
+    }
     Page &p = pages[x.page];
     if (p.used - recordsize(x) + RECORD + cut.size() > pagemax()) {
         unplace(head);
@@ -1572,6 +1615,34 @@ void lowsetincomplete(BlockNo head, bool incomplete) {
 
 long lowlength(BlockNo head) { return static_cast<long>(hd(head).chars); }
 
+namespace {
+
+// The start of `line`, counted on from a line a few before it whose start
+// is known, when both are in the same text block: lines asked one after
+// another, or again after a change before them; -1 otherwise.
+long linenear(BlockNo head, const Head &x, uint64_t line) {
+    const LineCacheEntry *near = nullptr;
+    for (const LineCacheEntry &e : linecache)
+        if (e.head == head && e.gen == x.gen && e.line < line && line - e.line <= 8 && (!near || e.line > near->line))
+            near = &e;
+    if (!near)
+        return -1;
+    const Spot s = locate(head, near->offset);
+    if (s.blk == 0)
+        return -1;
+    BlockLock t(s.blk, BLK_TEXT);
+    const uint8_t *q = t.data(), *end = q + s.nchars, *at = q + s.inoff;
+    for (uint64_t k = line - near->line; k > 0; --k) {
+        at = static_cast<const uint8_t *>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
+        if (!at)
+            return -1;
+        ++at;
+    }
+    return static_cast<long>(near->offset + static_cast<uint64_t>(at - (q + s.inoff)));
+}
+
+} // namespace
+
 long lowline(BlockNo head, long line) {
     const Head &x = hd(head);
     for (const LineCacheEntry &e : linecache)
@@ -1582,6 +1653,11 @@ long lowline(BlockNo head, long line) {
     uint64_t r = static_cast<uint64_t>(line - 1);
     if (r > x.lines)
         return static_cast<long>(x.chars);
+    if (const long near = linenear(head, x, static_cast<uint64_t>(line)); near >= 0) {
+        linecache[lineidx] = {head, x.gen, static_cast<uint64_t>(line), static_cast<uint64_t>(near)};
+        lineidx = (lineidx + 1) % linecache.size();
+        return near;
+    }
     // The leaf holding the r-th newline: the finger's, or one found from the root.
     Finger &f = fingersof(head).read;
     Item before;
@@ -1628,9 +1704,11 @@ long lowline(BlockNo head, long line) {
 BlockNo lowoffset(BlockNo head, long offset, uint16_t *inoff, uint16_t *left, long *line) {
     const Head &x = hd(head);
     if (line && !inoff && !left)
-        for (const OffsetLine &e : offsetlines)
+        for (OffsetLine &e : offsetlines)
             if (e.gen == x.gen && e.offset == offset) {
                 *line = e.line;
+                if (e.blk == 0)
+                    e.blk = locate(head, static_cast<uint64_t>(std::max(0L, offset))).blk;
                 return e.blk;
             }
     const Spot s = locate(head, static_cast<uint64_t>(std::max(0L, offset)));
@@ -1661,7 +1739,9 @@ BlockNo lowoffset(BlockNo head, long offset, uint16_t *inoff, uint16_t *left, lo
 //   after    b = [h h h h n n]  [n n n n] [n n]  tail = [t t t]
 //            the new text n tops b up to blkfill; the rest goes into new
 //            blocks between b and its tail.
-long lowinsert(BlockNo head, long offset, const char *text, long length) {
+namespace {
+
+long inserttext(BlockNo head, long offset, const char *text, long length) {
     if (length <= 0)
         return 0;
     Head &x = hd(head);
@@ -1745,6 +1825,16 @@ long lowinsert(BlockNo head, long offset, const char *text, long length) {
     return total;
 }
 
+} // namespace
+
+long lowinsert(BlockNo head, long offset, const char *text, long length) {
+    const uint64_t was = hd(head).gen;
+    const uint64_t at = static_cast<uint64_t>(std::clamp(offset, 0L, lowlength(head)));
+    const long lines = inserttext(head, offset, text, length);
+    followchange(head, was, at, at, static_cast<uint64_t>(std::max(0L, length)), static_cast<uint64_t>(lines), 0);
+    return lines;
+}
+
 // Deleting across blocks removes the blocks in between and trims the ends:
 //
 //   before   [a a ^x x] [x x x x] [x x ^b b]     (^ at from and to)
@@ -1758,6 +1848,19 @@ long lowdelete(BlockNo head, long from, long to) {
     const long length = lowlength(head);
     from = std::clamp(from, 0L, length);
     to = std::clamp(to, 0L, length);
+    const uint64_t was = hd(head).gen, start = static_cast<uint64_t>(from), stop = static_cast<uint64_t>(std::max(from, to));
+    if (from == 0 && to == length && length > 0) {
+        // The whole text: the tree goes as one (the oldest numbered cut
+        // buffer is emptied so for every line deleted into buffer 1).
+        Head &x = hd(head);
+        const long lines = static_cast<long>(x.lines);
+        releasetree(x.root, static_cast<int>(x.height));
+        x.root = 0;
+        x.height = 0;
+        x.chars = x.lines = 0;
+        retree(head);
+        return -lines;
+    }
     long removed = 0;
     while (from < to) {
         Path path;
@@ -1799,6 +1902,7 @@ long lowdelete(BlockNo head, long from, long to) {
         }
     }
     shrinkroot(head);
+    followchange(head, was, start, stop, 0, 0, static_cast<uint64_t>(removed));
     return -removed;
 }
 
@@ -1828,6 +1932,7 @@ long lowpaste(BlockNo dst, long dstoffset, BlockNo src, long from, long to) {
         return static_cast<long>(d.lines);
     }
     const bool shifts = dst == src && dstoffset <= from;
+    const uint64_t was = hd(dst).gen, at0 = static_cast<uint64_t>(dstoffset), added = static_cast<uint64_t>(to - from);
     static std::vector<uint8_t> piece;
     long total = 0;
     while (from < to) {
@@ -1866,7 +1971,7 @@ long lowpaste(BlockNo dst, long dstoffset, BlockNo src, long from, long to) {
                 text = piece.data();
                 b.release();
             }
-            total += lowinsert(dst, dstoffset, reinterpret_cast<const char *>(text), static_cast<long>(chars));
+            total += inserttext(dst, dstoffset, reinterpret_cast<const char *>(text), static_cast<long>(chars));
         }
         const long n = static_cast<long>(chars);
         dstoffset += n;
@@ -1876,5 +1981,6 @@ long lowpaste(BlockNo dst, long dstoffset, BlockNo src, long from, long to) {
             to += n;
         }
     }
+    followchange(dst, was, at0, at0, added, static_cast<uint64_t>(total), 0);
     return total;
 }

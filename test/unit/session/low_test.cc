@@ -282,6 +282,79 @@ TEST_P(Storage, LookupsInAnyOrder) {
     }
 }
 
+// Lookups made just before a change, at its ends, inside it and beyond it,
+// do not answer for the old text afterwards: every offset and every line
+// of the new text is asked, with the remembered ones among them.
+TEST_P(Storage, LookupsRememberedBeforeAChangeFollowIt) {
+    const std::string text = pattern(static_cast<std::size_t>(fill()) * 3, 11);
+    const long mid = fill() + fill() / 2;
+    struct Case {
+        const char *what;
+        long from, to;       // replaced
+        std::string with;    // by this (pasted from another buffer when paste)
+        bool paste;
+    } cases[] = {
+        {"a line inside one block deleted", mid - 22, mid - 11, "", false},
+        {"a line and a half deleted", mid - 5, mid + 12, "", false},
+        {"from a line's start to the next's", 33, 44, "", false},
+        {"from mid-line to a line's start", 30, 44, "", false},
+        {"across a block boundary", fill() - 7, fill() + 9, "", false},
+        {"lines inserted at a line's start", 44, 44, "new\nlines\n", false},
+        {"text without a newline inserted mid-line", mid, mid, "xyz", false},
+        {"a newline inserted", mid + 3, mid + 3, "\n", false},
+        {"lines pasted at a line's start", 55, 55, "pa\nste\n", true},
+        {"text replaced", mid - 10, mid + 30, "re\nplaced", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string model = text;
+        model.replace(static_cast<std::size_t>(c.from), static_cast<std::size_t>(c.to - c.from), c.with);
+        std::vector<long> linesbefore(model.size() + 1, 0), starts{0, 0};
+        for (std::size_t i = 0; i < model.size(); ++i) {
+            linesbefore[i + 1] = linesbefore[i] + (model[i] == '\n');
+            if (model[i] == '\n')
+                starts.push_back(static_cast<long>(i + 1));
+        }
+        // The buffer after the change, its lookups remembered just before it.
+        const auto changed = [&] {
+            const BlockNo h = lowalloc(c.what);
+            lowinsert(h, 0, text.data(), static_cast<long>(text.size()));
+            for (const long off : {c.from - 1, c.from + 1, c.to, c.to + 12}) {
+                long line = 0;
+                lowoffset(h, off, nullptr, nullptr, &line);
+                (void)lowline(h, line);
+                (void)lowline(h, line + 1);
+            }
+            if (c.paste) {
+                const BlockNo src = lowalloc("source");
+                lowinsert(src, 0, c.with.data(), static_cast<long>(c.with.size()));
+                lowpaste(h, c.from, src, 0, static_cast<long>(c.with.size()));
+                lowfree(src);
+            } else {
+                lowreplace(h, c.from, c.to, c.with.data(), static_cast<long>(c.with.size()));
+            }
+            return h;
+        };
+        // Each place near the change asked first, before any other lookup
+        // can push what was remembered out.
+        const long delta = static_cast<long>(c.with.size()) - (c.to - c.from);
+        const long low = std::max(0L, std::min(c.from, c.from + delta) - 3);
+        for (long off = low; off <= c.to + delta + 16; ++off) {
+            const BlockNo h = changed();
+            long got = 0;
+            lowoffset(h, off, nullptr, nullptr, &got);
+            ASSERT_EQ(got, 1 + linesbefore[static_cast<std::size_t>(off)]) << "offset " << off;
+            lowfree(h);
+        }
+        for (long l = std::max(1L, linesbefore[static_cast<std::size_t>(low)]);
+             l <= linesbefore[static_cast<std::size_t>(c.to + delta)] + 3; ++l) {
+            const BlockNo h = changed();
+            ASSERT_EQ(lowline(h, l), starts[static_cast<std::size_t>(l)]) << "line " << l;
+            lowfree(h);
+        }
+    }
+}
+
 // A version shares the whole tree; a change then copies only the way to
 // the block it changes, so that it writes a handful of blocks whatever the
 // buffer's size.

@@ -59,9 +59,37 @@ TEST_P(Model, RandomEditsMatchAStringModel) {
         return r < 60 ? pick(1, 12) : r < 90 ? pick(1, bs) : pick(bs, bs * 5);
     };
 
+    // The places asked before, asked again after a change of their text:
+    // the lookups remembered then hold, or have moved with it.
+    struct Asked {
+        BlockNo head;
+        long offset, line;
+    };
+    std::vector<Asked> asked;
+    auto linestart = [](std::string_view t, long line) {
+        std::size_t want = 0;
+        for (long l = 1; l < line && want < t.size(); ++l) {
+            const std::size_t nl = t.find('\n', want);
+            want = nl == std::string_view::npos ? t.size() : nl + 1;
+        }
+        return static_cast<long>(std::min(want, t.size()));
+    };
+    auto askagain = [&](const Version &v) {
+        const std::string_view t = v.text;
+        for (const Asked &a : asked) {
+            if (a.head != v.head)
+                continue;
+            const long off = std::min(a.offset, static_cast<long>(t.size()));
+            long line = 0;
+            lowoffset(v.head, off, nullptr, nullptr, &line);
+            ASSERT_EQ(line, 1 + newlines(t.substr(0, static_cast<std::size_t>(off)))) << off;
+            ASSERT_EQ(lowline(v.head, a.line), linestart(t, a.line)) << a.line;
+        }
+    };
     // The lookups right after a change start from where the change left
     // them: the line of the changed place, its start, and the next line's.
     auto lookaround = [&](const Version &v, long at) {
+        ASSERT_NO_FATAL_FAILURE(askagain(v));
         const std::string_view t = v.text;
         at = std::min(at, static_cast<long>(t.size()));
         long line = 0;
@@ -72,6 +100,10 @@ TEST_P(Model, RandomEditsMatchAStringModel) {
         ASSERT_EQ(lowline(v.head, line), start) << line;
         const std::size_t end = t.find('\n', static_cast<std::size_t>(start));
         ASSERT_EQ(lowline(v.head, line + 1), end == std::string_view::npos ? static_cast<long>(t.size()) : static_cast<long>(end) + 1);
+        asked.push_back({v.head, at, line});
+        asked.push_back({v.head, static_cast<long>(end == std::string_view::npos ? t.size() : end), line + 1});
+        if (asked.size() > 8)
+            asked.erase(asked.begin(), asked.begin() + 2);
     };
 
     std::vector<Version> bufs;
