@@ -331,9 +331,7 @@ void bufrenew(Buffer *buf, std::string_view name) {
     undofreeall(buf);
     buf->tagdefs.clear();
     const long id = b_num(buf, ob::bufid);
-    const std::string old = b_name(buf);
     startoptions(buf, b_bool(buf, ob::internal));
-    b_settext(buf, ob::bufname, old);
     b_num(buf, ob::bufid) = id;
     buftitle(buf, name);
 }
