@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 
 #include "buffer/buffer.hh"
 #include "calc/calc.hh"
@@ -49,14 +50,9 @@ int wmstore(const OptionDesc &desc, OptionValue &cell, std::string_view text) {
     }
     const Window *w = wmwindow(cell);
     const long cols = o_winnum(w, ow::columns);
-    const bool negative = text.front() == '-';
-    long n = 0;
-    for (const char c : text.substr(negative ? 1 : 0)) {
-        if (c == '.')
-            break; // the whole columns
-        n = std::min(n * 10 + (c - '0'), cols); // cols is already too many
-    }
-    if ((negative && n > 0) || n >= cols) {
+    // the whole columns; a value past the range of long saturates
+    const long n = std::strtol(std::string(text).c_str(), nullptr, 10);
+    if (n < 0 || n >= cols) {
         msg(LEVEL_ERROR, "[sd]$1 must be between 0 and $2", desc.longname, cols);
         return -1;
     }

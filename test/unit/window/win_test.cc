@@ -90,6 +90,8 @@ TEST(Window, WrapmarginIsTheBuffersTextwidth) {
     } rows[] = {
         {"wm=10", true, 70, "10", ""},
         {"wm=0", true, 0, "0", ""},
+        {"wm=12.9", true, 68, "12", ""}, // the whole columns
+        {"wm=-0", true, 0, "0", ""},
         {"wm=80", false, 0, "0", "wrapmargin must be between 0 and 80"},
         {"wm=-1", false, 0, "0", "wrapmargin must be between 0 and 80"},
         {"wm=ten", false, 0, "0", "wrapmargin must be number"},
