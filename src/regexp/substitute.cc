@@ -253,6 +253,17 @@ bool dosubst(Substitution &sub) {
     return true;
 }
 
+// Replaces the matches from sub.cursor up to sub.end; false after an error
+// (the replacements made before it stay).
+bool replaceall(Substitution &sub) {
+    while (findnext(sub))
+        if (!dosubst(sub)) {
+            flush(sub);
+            return false;
+        }
+    return true;
+}
+
 // ---- the confirmation state of the c flag
 
 // Shows the match as the window's selection, the cursor on its start.
@@ -532,12 +543,8 @@ CommandResult ex_substitute(ExCommand &xinf) {
     sub.regexp->seen.buffer = nullptr;
     guipoll(true);
     if (!sub.execute) {
-        while (findnext(sub)) {
-            if (!dosubst(sub)) {
-                flush(sub);
-                return CMD_ERROR;
-            }
-        }
+        if (!replaceall(sub))
+            return CMD_ERROR;
     } else {
         // Commands may insert lines anywhere: as with global, the lines are
         // chosen first, and each that still exists is searched by itself.
@@ -550,9 +557,8 @@ CommandResult ex_substitute(ExCommand &xinf) {
             sub.end.get()->offset = line < b_num(buf, ob::buflines) ? lowline(buf->headblk, line + 1)
                                                                     : b_num(buf, ob::bufchars);
             sub.perline = 0;
-            while (findnext(sub))
-                if (!dosubst(sub))
-                    return CMD_ERROR;
+            if (!replaceall(sub))
+                return CMD_ERROR;
         }
     }
     flush(sub);
