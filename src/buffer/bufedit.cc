@@ -143,16 +143,40 @@ void bufwilldo(const Mark &mark, bool takeversion) {
     buf->willdocursor = mark.offset;
 }
 
+namespace {
+
+// The undo version that bufwilldo announced, taken before the change.
+void takedueversion(Buffer *buf) {
+    if (buf->willdo) {
+        bufdo(buf, true);
+        buf->willdo = false;
+    }
+}
+
+// What follows a change that replaced from..to and made `lines` more lines
+// and `delta` more characters: the totals, the change counter, the marks
+// and the sets of lines that follow the buffer.
+void afterchange(const Mark &from, const Mark &to, long lines, long delta, const BufLines::Change &shape) {
+    Buffer *buf = from.buffer;
+    b_num(buf, ob::buflines) += lines;
+    b_num(buf, ob::bufchars) += delta;
+    changed(buf, from.offset);
+    if (bufhooks.muadjust)
+        bufhooks.muadjust(from, to, delta);
+    markadjust(from, to, delta);
+    if (BufLines::following())
+        BufLines::changed(buf, shape);
+}
+
+} // namespace
+
 void bufreplace(const Mark &from, const Mark &to, const char *text, long length) {
     const Mark f = from, t = to; // the callers' marks may be on the list
     Buffer *buf = f.buffer;
     assertnoscan(buf);
     if (f.offset == t.offset && length == 0)
         return;
-    if (buf->willdo) {
-        bufdo(buf, true);
-        buf->willdo = false;
-    }
+    takedueversion(buf);
     BufLines::Change shape{};
     if (BufLines::following()) {
         const auto [newlines, tail] = textlines(text, length);
@@ -165,15 +189,7 @@ void bufreplace(const Mark &from, const Mark &to, const char *text, long length)
         lines = lowdelete(buf->headblk, f.offset, t.offset);
     else
         lines = lowreplace(buf->headblk, f.offset, t.offset, text, length);
-    const long delta = length - (t.offset - f.offset);
-    b_num(buf, ob::buflines) += lines;
-    b_num(buf, ob::bufchars) += delta;
-    changed(buf, f.offset);
-    if (bufhooks.muadjust)
-        bufhooks.muadjust(f, t, delta);
-    markadjust(f, t, delta);
-    if (BufLines::following())
-        BufLines::changed(buf, shape);
+    afterchange(f, t, lines, length - (t.offset - f.offset), shape);
 }
 
 void bufpaste(const Mark &dest, const Mark &from, const Mark &to) {
@@ -182,10 +198,7 @@ void bufpaste(const Mark &dest, const Mark &from, const Mark &to) {
     assertnoscan(buf);
     if (t.offset <= f.offset)
         return;
-    if (buf->willdo) {
-        bufdo(buf, true);
-        buf->willdo = false;
-    }
+    takedueversion(buf);
     BufLines::Change shape{};
     if (BufLines::following()) {
         long tail = 0; // the pasted text's characters after its last newline
@@ -199,15 +212,7 @@ void bufpaste(const Mark &dest, const Mark &from, const Mark &to) {
         shape = linechange(d, d, t.offset - f.offset, markline(t) - markline(f), tail);
     }
     const long lines = lowpaste(buf->headblk, d.offset, f.buffer->headblk, f.offset, t.offset);
-    const long delta = t.offset - f.offset;
-    b_num(buf, ob::buflines) += lines;
-    b_num(buf, ob::bufchars) += delta;
-    changed(buf, d.offset);
-    if (bufhooks.muadjust)
-        bufhooks.muadjust(d, d, delta);
-    markadjust(d, d, delta);
-    if (BufLines::following())
-        BufLines::changed(buf, shape);
+    afterchange(d, d, lines, t.offset - f.offset, shape);
 }
 
 bool bufendline(Buffer *buf, long offset) {
