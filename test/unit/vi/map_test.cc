@@ -126,17 +126,18 @@ TEST_F(Maps, AFailingCommandStopsTheMap) {
 }
 
 TEST_F(Maps, RecordingHoldsWhatWasTyped) {
-    Editor ed("one two three four five\n");
-    ed.keys("[adw]a");
-    char *a = cutmemory('a');
-    ASSERT_TRUE(a);
-    EXPECT_STREQ(a, "dw");
-    safefree(a);
-    ed.keys("[Ax]A");
-    a = cutmemory('a');
-    ASSERT_TRUE(a);
-    EXPECT_STREQ(a, "dwx");
-    safefree(a);
+    Editor ed("one two three four five six\n");
+    // an upper-case name appends to what the cut buffer holds
+    const struct {
+        const char *keys, *recorded;
+    } steps[] = {{"[adw]a", "dw"}, {"[Ax]A", "dwx"}, {"[Adw]A", "dwxdw"}};
+    for (const auto &s : steps) {
+        ed.keys(s.keys);
+        char *a = cutmemory('a');
+        ASSERT_TRUE(a) << s.keys;
+        EXPECT_STREQ(a, s.recorded) << s.keys;
+        safefree(a);
+    }
     EXPECT_EQ(maplrnchar(','), ',');
     ed.keys("[b");
     EXPECT_EQ(maplrnchar(','), 'b');
@@ -203,30 +204,46 @@ TEST_F(Maps, AMapThatRunsForeverStopsAtTheInterrupt) {
     EXPECT_EQ(ed.lastmessage(), "aborted");
 }
 
-} // namespace
-
-namespace {
-
 TEST_F(Maps, ControlVBypassesInputMaps) {
-    mapinsert("x", "yy", nullptr, MAP_INPUT);
-    Editor ed("abc\n");
-    ed.keys("ix\x16x\x1b");
-    EXPECT_EQ(ed.text(), "yyxabc\n");
+    const struct {
+        const char *lhs, *rhs;
+        uint32_t flags;
+        const char *text, *keys, *after;
+    } table[] = {
+        {"x", "yy", MAP_INPUT, "abc\n", "ix\x16x\x1b", "yyxabc\n"},
+        {"q", "QQ", MAP_INPUT | MAP_OPEN, "\n", "iq\x16q\x1b", "QQq\n"},
+    };
+    for (const auto &t : table) {
+        mapinsert(t.lhs, t.rhs, nullptr, t.flags);
+        Editor ed(t.text);
+        ed.keys(t.keys);
+        EXPECT_EQ(ed.text(), t.after) << t.keys;
+        vt::clearmaps();
+    }
 }
 
-} // namespace
-
-namespace {
-
 TEST_F(Maps, KeysTypedAheadOutliveAFailure) {
-    Editor ed("abcdef\n");
-    (void)type("3\x1bx"); // one read: Escape cancels the count, x still runs
-    EXPECT_EQ(ed.text(), "bcdef\n");
-    (void)type("hx"); // h fails at the line's start; x runs
-    EXPECT_EQ(ed.text(), "cdef\n");
     mapinsert("q", "hhx", nullptr, MAP_COMMAND);
-    (void)type("lqx"); // the map stops at its second h, which fails; the x typed after it runs
-    EXPECT_EQ(ed.text(), "def\n");
+    mapinsert("z", "hx", nullptr, MAP_COMMAND);
+    Editor ed("abcdefg\n");
+    // each read fails once (one bell) and the x typed after the failure runs
+    const struct {
+        const char *read, *after;
+    } table[] = {
+        {"3\x1bx", "bcdefg\n"}, // Escape cancels the count
+        {"\x1bx", "cdefg\n"},   // a lone Escape rings
+        {"hx", "defg\n"},        // h fails at the line's start
+        {"lqx", "efg\n"},        // the map stops at its second h
+        {"zx", "fg\n"},          // the map's h fails and its x goes with it
+    };
+    for (const auto &t : table) {
+        (void)eventdraw(vt::onegw); // as the interface's loop draws before each read
+        vt::record = {};
+        (void)type(t.read);
+        EXPECT_EQ(ed.text(), t.after) << t.read;
+        EXPECT_EQ(vt::record.beeps, 1) << t.read;
+        EXPECT_FALSE(mapbusy()) << t.read;
+    }
 }
 
 TEST_F(Maps, TheInterruptKeyDropsWhatWasTypedAhead) {
@@ -239,15 +256,22 @@ TEST_F(Maps, TheInterruptKeyDropsWhatWasTypedAhead) {
     EXPECT_FALSE(mapbusy());
 }
 
-} // namespace
-
-namespace {
-
 TEST_F(Maps, EachTypedKeyIsAnActionOfItsOwn) {
-    Editor ed("abc\n");
+    Editor ed("one two three\n");
     b_num(ed.buf, ob::undolevels) = 5;
-    (void)type("xxu"); // one read, two changes: u takes back the second only
-    EXPECT_EQ(ed.text(), "bc\n");
+    // each read: u takes back the last command typed only
+    const struct {
+        const char *read, *after;
+    } table[] = {
+        {"dwx", "wo three\n"},
+        {"u", "two three\n"},
+        {"xxu", "wo three\n"},
+        {"3iab\x1bu", "wo three\n"}, // a counted input is still one change
+    };
+    for (const auto &t : table) {
+        (void)type(t.read);
+        EXPECT_EQ(ed.text(), t.after) << t.read;
+    }
 }
 
 TEST_F(Maps, AMacroIsUndoneAsOne) {

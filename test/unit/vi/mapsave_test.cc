@@ -217,49 +217,6 @@ TEST_F(MapTable, VisualMapsAndControlO) {
     EXPECT_EQ(ed.text(), "abc12\n") << "each key of the expansion ran as a command";
 }
 
-TEST_F(MapTable, ControlVBypassesInputMaps) {
-    mapinsert("q", "QQ", nullptr, MAP_INPUT | MAP_OPEN);
-    Editor ed("\n");
-    ed.keys("iq\x16q\x1b");
-    EXPECT_EQ(ed.text(), "QQq\n");
-}
-
-TEST_F(MapTable, RecordingFailureStopsIt) {
-    Editor ed("one two\n");
-    ed.keys("[adw]a");
-    char *a = cutmemory('a');
-    ASSERT_TRUE(a);
-    EXPECT_STREQ(a, "dw");
-    safefree(a);
-    ed.keys("[Adw]A");
-    a = cutmemory('a');
-    ASSERT_TRUE(a);
-    EXPECT_STREQ(a, "dwdw");
-    safefree(a);
-}
-
-TEST_F(MapTable, AFailureKeepsTheKeysTypedAhead) {
-    mapinsert("z", "hx", nullptr, MAP_COMMAND);
-    Editor ed("abc\n");
-    vt::record = {};
-    (void)eventkeys(vt::onegw, "\x1bx"); // one read: the Escape rings, x still runs
-    EXPECT_EQ(ed.text(), "bc\n");
-    EXPECT_EQ(vt::record.beeps, 1);
-    (void)eventkeys(vt::onegw, "zx"); // the map's h fails and its x goes; the typed x runs
-    EXPECT_EQ(ed.text(), "c\n");
-    EXPECT_FALSE(mapbusy());
-}
-
-TEST_F(MapTable, CommandsTypedInOneReadAreUndoneOneAtATime) {
-    Editor ed("one two three\n");
-    (void)eventkeys(vt::onegw, "dwx");
-    EXPECT_EQ(ed.text(), "wo three\n");
-    (void)eventkeys(vt::onegw, "u");
-    EXPECT_EQ(ed.text(), "two three\n");
-    (void)eventkeys(vt::onegw, "3iab\x1bu");
-    EXPECT_EQ(ed.text(), "two three\n") << "a counted input is still one change";
-}
-
 TEST_F(MapTable, RepeatingMapsAnimate) {
     // a macro that calls itself redraws every animation-th time round
     mapinsert("z", "jz", nullptr, MAP_COMMAND);
