@@ -137,27 +137,21 @@ bool filewords(ExSource &src, ExCommand &xinf, uint32_t flags) {
                 word += "\\\\";
                 continue;
             }
-            if (c == '%') {
-                std::string f = filenameof(xinf.position.buffer);
-                if (f.empty()) {
-                    msg(LEVEL_ERROR, "[c]no value to substitute for $1", '%');
-                    return false;
+            if (c == '%' || c == '#') {
+                std::optional<std::string> f;
+                if (c == '%') {
+                    f = filenameof(xinf.position.buffer);
+                    if (f->empty())
+                        f.reset();
+                } else {
+                    --src.pos;
+                    f = hashname(src);
                 }
-                for (char fc : f) {
-                    if (fc == '\\' || fc == '$' || fc == '(' || fc == ')' || fc == '*' ||
-                        fc == '?' || fc == '[')
-                        word += '\\';
-                    word += fc;
-                }
-                continue;
-            }
-            if (c == '#') {
-                --src.pos;
-                std::optional<std::string> f = hashname(src);
                 if (!f) {
-                    msg(LEVEL_ERROR, "[c]no value to substitute for $1", '#');
+                    msg(LEVEL_ERROR, "[c]no value to substitute for $1", c);
                     return false;
                 }
+                // the name stays literal through the evaluation in message mode
                 for (char fc : *f) {
                     if (fc == '\\' || fc == '$' || fc == '(' || fc == ')' || fc == '*' ||
                         fc == '?' || fc == '[')
