@@ -18,13 +18,8 @@ protected:
         o_num(og::pollfrequency) = 20;
     }
     void TearDown() override {
-        for (MapEntry *m = maps; m;) {
-            MapEntry *next = m->next;
-            delete m;
-            m = next;
-        }
-        maps = nullptr;
-        mapflush();
+        vt::clearmaps();
+        mapflush(); // the keys typed ahead too
     }
     // One key as typed, with the wait mapdo answers.
     static MapWait type(std::string_view k) { return eventkeys(vt::onegw, k); }
