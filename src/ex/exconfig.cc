@@ -37,6 +37,16 @@ std::string_view cmdtext(const ExCommand &xinf) {
     return t;
 }
 
+// The same text where the command needs one: nullopt after the message.
+std::optional<std::string_view> neededtext(const ExCommand &xinf) {
+    const std::string_view t = cmdtext(xinf);
+    if (t.empty()) {
+        msg(LEVEL_ERROR, "missing rhs");
+        return std::nullopt;
+    }
+    return t;
+}
+
 
 // The leaving logic of close, quit, wquit and xit for one window: true when
 // the window may go. `file` is the file name given to wquit or xit.
@@ -98,13 +108,11 @@ void popall(Window *win) {
 // ---------------------------------------------------------------- control flow
 
 CommandResult ex_if(ExCommand &xinf) {
-    const std::string_view text = cmdtext(xinf);
-    if (text.empty()) {
-        msg(LEVEL_ERROR, "missing rhs");
+    const std::optional<std::string_view> text = neededtext(xinf);
+    if (!text)
         return CMD_ERROR;
-    }
     const bool eval = xinf.ident == EX_EVAL;
-    std::optional<std::string_view> value = calculate(text, {}, eval);
+    std::optional<std::string_view> value = calculate(*text, {}, eval);
     if (!value)
         return CMD_ERROR;
     if (!eval) {
@@ -131,12 +139,10 @@ CommandResult ex_then(ExCommand &xinf) {
 }
 
 CommandResult ex_while(ExCommand &xinf) {
-    const std::string_view text = cmdtext(xinf);
-    if (text.empty()) {
-        msg(LEVEL_ERROR, "missing rhs");
+    const std::optional<std::string_view> text = neededtext(xinf);
+    if (!text)
         return CMD_ERROR;
-    }
-    exdotest = std::string(text);
+    exdotest = std::string(*text);
     return CMD_DONE;
 }
 
