@@ -1,7 +1,9 @@
 // Random edits on several buffers, each compared with a plain string after
 // every step; commits at random moments, and crashes (the file left as it
 // is) after which the file alone must give back exactly what the last
-// commit held; and everything read back again after a normal restart.
+// commit held; normal ends after a large buffer went, which move the rest
+// down and cut the file; and everything read back again after a normal
+// restart.
 // KOVRA_SEED=n repeats one run.
 #include "fixture.hh"
 
@@ -168,6 +170,33 @@ TEST_P(Model, RandomEditsMatchAStringModel) {
         } else if (op < 95) {
             sessync();
             committed = snapshot(bufs);
+        } else if (op < 96 && pick(0, 2) == 0) {
+            // A normal end after a large buffer went, the others changed
+            // after it was written: what stays in use moves down and the
+            // file is cut to it. Reopened, it holds every buffer.
+            const BlockNo filler = lowalloc("filler");
+            const std::string big(static_cast<std::size_t>(bs) * 1200, 'f');
+            lowinsert(filler, 0, big.data(), static_cast<long>(big.size()));
+            sessync();
+            for (Version &b : bufs) {
+                ASSERT_EQ(lowinsert(b.head, 0, "x", 1), 0);
+                b.text.insert(0, "x");
+            }
+            lowfree(filler);
+            restart();
+            std::vector<Version> back;
+            for (const Reported &r : reported)
+                back.push_back({r.head, readtext(r.head), r.name});
+            ASSERT_EQ(snapshot(back), snapshot(bufs));
+            const sesdecode::Session s = sesdecode::decode(file());
+            ASSERT_EQ(s.problems, std::vector<std::string>{});
+            ASSERT_LT(s.filesize, big.size());
+            for (const auto &[blk, refs] : s.refs)
+                ASSERT_EQ(sesrefs(blk), refs) << blk;
+            bufs = back;
+            committed = snapshot(bufs);
+            asked.clear();
+            continue;
         } else if (op < 96) {
             // A crash: nothing more reaches the file. Reopened, it holds
             // exactly the last commit.
