@@ -511,7 +511,7 @@ void keephidden(long start) {
 
 // Draws one text line starting at offset start; the result is the start
 // of the next.
-long drawline(long start) {
+long drawlineonce(long start) {
     Window *win = d.win;
     DrawInfo *di = d.di;
     d.col = 0;
@@ -554,6 +554,23 @@ long drawline(long start) {
     if (d.lineno > 0)
         ++d.lineno;
     return after.offset;
+}
+
+// The first line keeps hidden the rows the last drawing hid; when an edit
+// made it so short that it would go as a whole, its last row stays in view.
+// Nothing of it showed then, and nothing was drawn before it: it is drawn
+// again from the same state.
+long drawline(long start) {
+    if (d.hidden <= 0 || !measurable(d.win))
+        return drawlineonce(start);
+    const Drawing before = d;
+    const long next = drawlineonce(start);
+    if (d.kept == 0 || d.kept < d.firstrows)
+        return next;
+    const long rows = d.firstrows;
+    d = before;
+    d.hidden = rows - 1;
+    return drawlineonce(start);
 }
 
 // A row past the end of the buffer: "~", or blank on the window's first row.
@@ -1053,9 +1070,9 @@ void genlastrow(Window *win, long textcol) {
     }
 }
 
-// Without a change of text or view, finding the cursor in the image is
-// enough: only the cursor and the status row's changed cells go out.
-bool drawquick(Window *win, long textcol) {
+// Without a change of text or view the image is the one on the screen:
+// finding the cursor's cell in it is enough.
+bool quickfind(Window *win, long textcol) {
     DrawInfo *di = win->di;
     Buffer *buf = win->cursor->buffer;
     const long cursor = win->cursor->offset;
@@ -1079,6 +1096,14 @@ bool drawquick(Window *win, long textcol) {
         return false;
     di->cursrow = static_cast<int>(row);
     di->curscol = static_cast<int>(col);
+    return true;
+}
+
+// The quick path: only the cursor and the status row's changed cells go out.
+bool drawquick(Window *win, long textcol) {
+    if (!quickfind(win, textcol))
+        return false;
+    DrawInfo *di = win->di;
     genlastrow(win, textcol);
     // the last column of the status row is never written
     updaterow(win, di->rows - 1, di->columns - 1);
@@ -1197,23 +1222,40 @@ void updateimage(Window *win) {
     }
 }
 
-void drawimage(Window *win) {
+namespace {
+
+// The cursor's column and whether the window shows the buffer it showed.
+struct Start {
+    bool cmd;
+    long textcol;
+    bool samebuf;
+};
+
+// Where a drawing or a layout starts; a window that shows another buffer
+// than before centres the cursor's line.
+Start startof(Window *win) {
     DrawInfo *di = win->di;
     Buffer *buf = win->cursor->buffer;
-    const long len = b_num(buf, ob::bufchars);
-    const long cursor = win->cursor->offset;
     const bool cmd = dispcmd(win);
-    const long textcol = win->md->mark2col(win, *win->cursor, cmd);
-    const bool samebuf = di->drawnbuf == buf;
-    if (!samebuf) {
+    const Start s{cmd, win->md->mark2col(win, *win->cursor, cmd), di->drawnbuf == buf};
+    if (!s.samebuf) {
         const Mark top = win->md->move(win, *win->cursor, -(winrows(win) / 2), 0, cmd);
         di->topline = top.offset;
-        di->bottomline = len;
+        di->bottomline = b_num(buf, ob::bufchars);
         di->redraw = DRAW_CENTER;
         di->drawnbuf = buf;
     }
-    if (drawquick(win, textcol))
-        return;
+    return s;
+}
+
+// Builds the new image's text rows from the buffer, and with them the
+// layout the commands that work on what the window shows read (topline,
+// bottomline, the rows' lines, the cursor's cell); sends nothing. The
+// result is what the next drawing must do.
+DrawRedraw buildimage(Window *win, const Start &s) {
+    DrawInfo *di = win->di;
+    Buffer *buf = win->cursor->buffer;
+    const long cursor = win->cursor->offset;
     const Mark top = win->md->setup(win, Mark{nullptr, buf, di->topline}, cursor,
                                     Mark{nullptr, buf, di->bottomline}, win->mi);
 
@@ -1221,13 +1263,13 @@ void drawimage(Window *win) {
     d.win = win;
     d.di = di;
     d.buf = buf;
-    d.len = len;
+    d.len = b_num(buf, ob::bufchars);
     d.cursor = cursor;
     d.cols = di->columns;
     d.text = di->rows - 1;
     d.capacity = static_cast<long>(d.text) * d.cols;
     d.wrap = o_winbool(win, ow::wrap);
-    d.cmd = cmd;
+    d.cmd = s.cmd;
     d.utf8 = bufenc(buf) == Enc::utf8;
     if (di->clusters.size() > CLUSTERS_KEPT)
         forgetclusters(di);
@@ -1241,7 +1283,7 @@ void drawimage(Window *win) {
         d.seltype = win->seltype;
     }
     const long nc = o_winbool(win, ow::number) ? NUMBERCELLS : 0;
-    long cc = textcol + nc;
+    long cc = s.textcol + nc;
     if (d.wrap) {
         for (DrawRow &r : di->newrow)
             r.shift = r.insrows = 0, r.widthchange = 0;
@@ -1270,37 +1312,53 @@ void drawimage(Window *win) {
     di->curscol = static_cast<int>(cc);
     d.limit = di->redraw == DRAW_CENTER ? di->rows / 2 : di->rows;
     di->topline = top.offset;
-    if (samebuf && d.wrap && di->redraw != DRAW_CENTER && di->drawnlines > 0 &&
-        di->curline[0].start == top.offset && di->curline[0].firstrow < 0) {
-        // a first line shown in part stays so, unless an edit made it so
-        // short that it would go as a whole: then its last row stays
-        const Drawing plain = d;
-        d.hidden = -di->curline[0].firstrow;
-        di->bottomline = fillimage(top.offset);
-        if (d.kept > 0 && d.kept >= d.firstrows) {
-            const long rows = d.firstrows;
-            d = plain;
-            d.hidden = rows - 1;
-            di->bottomline = fillimage(top.offset);
-        }
-    } else {
-        di->bottomline = fillimage(top.offset);
-    }
-    const DrawRedraw after = d.pastfirst || d.cursorrow ? DRAW_CHANGED : DRAW_NORMAL;
-
-    compareimage(win, samebuf);
-    genlastrow(win, textcol);
-    updateimage(win);
+    // a first line shown in part stays so
+    if (s.samebuf && d.wrap && di->redraw != DRAW_CENTER && di->firstlaid.start == top.offset &&
+        di->firstlaid.firstrow < 0)
+        d.hidden = -di->firstlaid.firstrow;
+    di->bottomline = fillimage(top.offset);
     di->topline = d.lines > 0 ? di->newline[0].start : top.offset;
+    di->firstlaid = d.lines > 0 ? di->newline[0] : DrawLine{-1, 0, 0};
+    return d.pastfirst || d.cursorrow ? DRAW_CHANGED : DRAW_NORMAL;
+}
+
+} // namespace
+
+void drawimage(Window *win) {
+    DrawInfo *di = win->di;
+    Buffer *buf = win->cursor->buffer;
+    const Start s = startof(win);
+    if (drawquick(win, s.textcol))
+        return;
+    const DrawRedraw after = buildimage(win, s);
+    compareimage(win, s.samebuf);
+    genlastrow(win, s.textcol);
+    updateimage(win);
     di->drawnlines = std::min(d.lines, di->rows);
     std::copy_n(di->newline.begin(), di->drawnlines, di->curline.begin());
-    di->drawnchars = len;
+    di->drawnchars = b_num(buf, ob::bufchars);
     di->drawnchanges = buf->changes;
     di->drawnmatch = win->matchpos;
     di->redraw = after;
     di->drawstate = DRAW_VISUAL;
     scrollbar(win);
     guimoveto(win, di->curscol, di->cursrow);
+}
+
+void drawlayout(Window *win) {
+    DrawInfo *di = win->di;
+    // what the screen shows is not known well enough to be compared with
+    // later: a drawing now
+    if (di->drawnbuf != win->cursor->buffer || di->redraw == DRAW_SCRATCH ||
+        di->drawstate != DRAW_VISUAL) {
+        drawimage(win);
+        return;
+    }
+    const Start s = startof(win);
+    if (quickfind(win, s.textcol))
+        return;
+    // the screen still shows the last drawing: the next one compares with it
+    di->redraw = std::max(buildimage(win, s), DRAW_CHANGED);
 }
 
 void drawexpose(Window *win, int top, int left, int bottom, int right) {

@@ -3,6 +3,7 @@
 //   DrawInfo, DRAW_*      a window's two screen images and its drawing state
 //   drawalloc, drawfree   the images of a window of a given size
 //   drawimage             bring the screen up to date with the buffer
+//   drawlayout            the same for the image only, nothing sent
 //   drawexpose            repaint a rectangle the interface lost
 //   drawmsg               show a message on the status row or as output
 //   drawextext            append text output to the window
@@ -98,6 +99,7 @@ struct DrawInfo {
     long opencol;                  // the cell where the output cursor stands on that line
     long opencell;                 // row x columns + column where text output continues
     long drawnmatch;               // the window's matchpos when the image was drawn
+    DrawLine firstlaid;            // the first line of the last image built, drawn or not
 };
 
 // The bytes that show cell c of di's images: the byte, a character's UTF-8
@@ -111,6 +113,10 @@ void drawfree(DrawInfo *di);
 
 // Brings the screen up to date with the buffer's image.
 void drawimage(Window *win);
+// Brings the window's image up to date without sending it: commands that
+// work on what the window shows read it, and the next drawimage sends only
+// the image after the last of them.
+void drawlayout(Window *win);
 // Repaints the rectangle from the image the screen should hold, then puts
 // the cursor back; only for interfaces that can move the cursor.
 void drawexpose(Window *win, int top, int left, int bottom, int right);

@@ -40,10 +40,11 @@ long lineend(Window *win) {
 }
 
 // The commands that work on what the window shows bring its image up to
-// date first: keys read together run without a drawing between them.
+// date first, without sending it: of keys read together only the screen
+// after the last one goes out.
 void drawnow(Window *win) {
     if (gui && gui->moveto && !(win->state->flags & ST_OPEN))
-        drawimage(win);
+        drawlayout(win);
 }
 
 long startofline(Buffer *buf, long line) {

@@ -26,6 +26,10 @@ shell command lines.
                            else (a "<" that starts no key name too) as it stands.
                            Cursor and function keys are sent by the emulator, so
                            they follow the keypad mode the program set
+    burst N TEXT           type the keys of TEXT (no cursor or function keys) N
+                           times over in one write, as a paste or keys typed
+                           ahead of a slow answer arrive ("keys" writes each
+                           key by itself)
     screen                 followed by exactly ROWS lines: wait until the screen
                            shows them (see below)
     shows TEXT             wait until some row of the screen is TEXT (trailing
@@ -657,6 +661,14 @@ def directives(args, run, lines, casedir):
                     run.write(value)
                 else:
                     run.term.key(value)
+        elif word == "burst":
+            m = re.fullmatch(r"(\d+)\s+(.+)", rest)
+            if not m:
+                raise CaseError("line %d: burst N TEXT" % lineno)
+            keys = keybytes(m.group(2), run.term)
+            if any(kind != "raw" for kind, _value in keys):
+                raise CaseError("line %d: burst takes no cursor or function keys" % lineno)
+            run.write(b"".join(value for _kind, value in keys) * int(m.group(1)))
         elif word == "screen":
             rows = []
             while i < len(lines) and len(rows) < run.rows and \

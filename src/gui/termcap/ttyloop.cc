@@ -153,7 +153,10 @@ int init(int argc, char **) {
 }
 
 void loop() {
-    char keys[20];
+    // Whatever has arrived is taken in one read: keys that came together
+    // (a paste, keys typed ahead of a slow answer) are handled before the
+    // next drawing, which shows only the screen after the last of them.
+    char keys[4096];
     while (twins) {
         afterinterruption();
         for (TermWindow *w = twins; w; w = w->next)
