@@ -2,6 +2,7 @@
 //
 //   DrawInfo, DRAW_*      a window's two screen images and its drawing state
 //   drawalloc, drawfree   the images of a window of a given size
+//   drawresize            the images of a window that changed size
 //   drawimage             bring the screen up to date with the buffer
 //   drawlayout            the same for the image only, nothing sent
 //   drawexpose            repaint a rectangle the interface lost
@@ -110,6 +111,10 @@ std::string drawcelltext(const DrawInfo *di, Cell c);
 // every cell.
 DrawInfo *drawalloc(int rows, int columns);
 void drawfree(DrawInfo *di);
+// The images of a window that changed size to rows x columns, made from its
+// old ones: the next drawing starts at the same top line, and text output
+// stays in view and goes on below it. The old images are the caller's.
+DrawInfo *drawresize(DrawInfo *old, int rows, int columns);
 
 // Brings the screen up to date with the buffer's image.
 void drawimage(Window *win);

@@ -302,6 +302,43 @@ void extext(Window *win, std::string_view text, bool utf8) {
 void drawextext(Window *win, std::string_view text) { extext(win, text, false); }
 void drawextextutf8(Window *win, std::string_view text) { extext(win, text, true); }
 
+DrawInfo *drawresize(DrawInfo *old, int rows, int columns) {
+    DrawInfo *di = drawalloc(rows, columns);
+    di->topline = old->topline;
+    di->drawnbuf = old->drawnbuf;
+    // open mode starts over on a line of its own
+    di->drawstate = old->drawstate == DRAW_VMSG ? DRAW_VISUAL
+                    : old->drawstate == DRAW_OPENEDIT ? DRAW_OPENOUTPUT
+                                                      : old->drawstate;
+    if (di->drawstate != DRAW_OPENOUTPUT)
+        return di;
+    // Text output stays in view, as much of its end as the rows hold above
+    // the row where it goes on: the end of the output, or the row where the
+    // open line (a more prompt, a command line) began, which is written
+    // again. Rows are cut to the new width or padded with blanks.
+    const long oc = old->columns;
+    const long from = old->drawstate == DRAW_OPENEDIT ? old->opencell - old->opencol : old->opencell;
+    const long fromrow = std::max(from, 0L) / oc, fromcol = std::max(from, 0L) % oc;
+    const long keep = std::min(fromrow, static_cast<long>(rows - 1));
+    const long partial = old->drawstate == DRAW_OPENOUTPUT ? fromcol : 0;
+    di->clusters = old->clusters;
+    di->clusterof = old->clusterof;
+    for (long r = 0; r <= keep; ++r) {
+        const long src = fromrow - keep + r;
+        const long width = std::min(r < keep ? oc : partial, static_cast<long>(columns));
+        for (long x = 0; x < width; ++x) {
+            const auto o = static_cast<std::size_t>(src * oc + x);
+            const auto n = static_cast<std::size_t>(r * columns + x);
+            // a character of two cells that the edge cuts goes
+            const bool cut = (old->newchar[o] & CELL_WIDE) && x + 1 == columns;
+            di->newchar[n] = cut ? ' ' : old->newchar[o];
+            di->newfont[n] = cut ? 'n' : old->newfont[o];
+        }
+    }
+    di->opencell = keep * columns + std::min(partial, static_cast<long>(columns));
+    return di;
+}
+
 void drawopencomplete(Window *win) {
     DrawInfo *di = win->di;
     const long cols = di->columns, status = static_cast<long>(di->rows - 1) * cols;

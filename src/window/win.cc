@@ -279,14 +279,8 @@ void winresize(Window *win, int rows, int columns) {
     if (!optexplicit(win->winopts[ow::scroll]))
         o_winnum(win, ow::scroll) = rows / 2;
     DrawInfo *old = win->di;
-    win->di = drawalloc(rows, columns);
-    win->di->topline = old->topline;
+    win->di = drawresize(old, rows, columns);
     win->di->bottomline = win->cursor ? win->cursor->offset : 0;
-    win->di->drawnbuf = old->drawnbuf;
-    // the new image is blank: output goes on from its top, open mode starts over
-    win->di->drawstate = old->drawstate == DRAW_VMSG ? DRAW_VISUAL
-                         : old->drawstate == DRAW_OPENEDIT ? DRAW_OPENOUTPUT
-                                                           : old->drawstate;
     drawfree(old);
 }
 
