@@ -366,9 +366,14 @@ const char *utf8line(const Layout &lay, DrawFunc draw, Scan &scan, const char *p
                     ++n, ++cells;
                     continue;
                 }
-                const Chr ch = chrdecode(p + n, static_cast<std::size_t>(room - n), Enc::utf8);
-                const long w = cellwidth(ch, col + cells, lay);
-                if (!showsitself(ch, w))
+                // what cellwidth and showsitself would say, with one
+                // look at the character's width
+                const Chr ch = chrdecodewide(p + n, static_cast<std::size_t>(room - n));
+                if (chrisbad(ch.code))
+                    break;
+                const int w = chrwideinfo(ch.code).width;
+                if (w > 2 || (w == 0 && col + cells == 0) ||
+                    (w == 2 && lay.rowcols > 1 && (col + cells + lay.lead) % lay.rowcols == lay.rowcols - 1))
                     break;
                 n += ch.len;
                 cells += w;

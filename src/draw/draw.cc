@@ -37,6 +37,7 @@ struct Drawing {
     bool wrap = true;    // long lines continue on the next row
     bool cmd = false;    // the vi command state governs the cursor
     bool utf8 = false;   // the buffer's characters are UTF-8
+    bool utf8cells = false; // and nonascii lets them show as themselves
     long lastcell = -1;  // the current line's last visible cell, for combining marks
     long skip = 0;       // the first visible column while wrap is off
     int limit = 0;       // the cursor must end above this row
@@ -194,14 +195,7 @@ bool joincell(Chr ch, long offset) {
     DrawInfo *di = d.di;
     if (d.lastcell < 0)
         return true;
-    auto i = static_cast<std::size_t>(d.lastcell);
-    if (di->newchar[i] == CELL_NEXT && i > 0)
-        --i;
-    const Cell base = di->newchar[i];
-    std::string text = drawcelltext(di, base);
-    chrappend(text, ch.code, Enc::utf8);
-    if (const std::optional<Cell> c = clustercell(di, text))
-        di->newchar[i] = *c | (base & CELL_WIDE);
+    joinmark(di, static_cast<std::size_t>(d.lastcell), ch.code);
     if (offset == d.cursor)
         di->cursrow = static_cast<int>(d.lastcell / d.cols);
     return true;
@@ -321,39 +315,66 @@ bool pututf8(Chr ch, char font, long offset) {
     return w == 2 ? fillwide(c, font, offset) : fillcell(c, font, offset);
 }
 
-// Cells that need none of putcell's cases: printable ASCII, the line
-// number already out, no highlight, every cell inside the image (with wrap
-// off, inside the row's visible columns). Stored as one copy; false when
-// the run does not qualify.
-bool fastrun(const char *text, long count, char font, long offset) {
+// Stores the longest start of text whose cells need none of putcell's and
+// pututf8's cases: printable ASCII and, where the terminal shows a "utf-8"
+// buffer's characters, characters of one or two cells that show as
+// themselves; the line number already out, no selection, no highlighted
+// cell, every cell inside the image (with wrap off, inside the row's
+// visible columns; with wrap on, no character of two cells in a row's last
+// column). Returns the bytes stored.
+long fastrun(const char *text, long count, char font, long offset) {
     if (d.selection || (!d.number.empty() && !d.numberdone) || offset < 0)
-        return false;
-    if (!d.wrap && (d.col < d.skip || d.col + count > d.skip + d.cols))
-        return false;
-    const long cell = d.cell0 + d.col - (d.wrap ? 0 : d.skip);
-    if (cell < 0 || cell + count > d.capacity)
-        return false;
+        return 0;
+    if (!d.wrap && d.col < d.skip)
+        return 0;
+    const long first = d.cell0 + d.col - (d.wrap ? 0 : d.skip);
+    if (first < 0)
+        return 0;
     const long match = d.win->matchpos;
-    if (match >= offset && match < offset + count)
-        return false;
-    for (long i = 0; i < count; ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 32 || c >= 127)
-            return false;
-    }
+    const long end = match >= offset && match < offset + count ? match - offset : count;
+    const long limit = d.wrap ? d.capacity : std::min(d.capacity, d.cell0 + d.cols);
     DrawInfo *di = d.di;
-    const auto at = static_cast<std::size_t>(cell);
-    Cell *to = di->newchar.data() + at;
-    for (long i = 0; i < count; ++i)
-        to[i] = static_cast<unsigned char>(text[i]);
-    std::fill_n(di->newfont.begin() + static_cast<long>(at), count, font);
-    for (long i = 0; i < count; ++i)
-        di->celloffset[at + static_cast<std::size_t>(i)] = offset + i;
-    d.lastcell = cell + count - 1;
-    if (d.cursor >= offset && d.cursor < offset + count)
-        di->cursrow = static_cast<int>((cell + d.cursor - offset) / d.cols);
-    d.col += count;
-    return true;
+    Cell *cells = di->newchar.data();
+    char *fonts = di->newfont.data();
+    long *offsets = di->celloffset.data();
+    long cell = first, i = 0;
+    while (i < end) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        Cell c = b;
+        int w = 1, len = 1;
+        if (b >= 0x80 && d.utf8cells) {
+            const Chr ch = chrdecodewide(text + i, static_cast<std::size_t>(end - i));
+            if (chrisbad(ch.code))
+                break;
+            w = chrwidth(ch, Enc::utf8);
+            if (w == 2 ? d.wrap && cell % d.cols == d.cols - 1 : w != 1)
+                break;
+            c = CELL_CHAR | ch.code | (w == 2 ? CELL_WIDE : 0);
+            len = ch.len;
+        } else if (b < 32 || b >= 127) {
+            break;
+        }
+        if (cell + w > limit)
+            break;
+        const auto at = static_cast<std::size_t>(cell);
+        cells[at] = c;
+        fonts[at] = font;
+        offsets[at] = offset + i;
+        if (w == 2) {
+            cells[at + 1] = CELL_NEXT;
+            fonts[at + 1] = font;
+            offsets[at + 1] = offset + i;
+        }
+        if (offset + i == d.cursor)
+            di->cursrow = static_cast<int>(cell / d.cols); // both cells share the row
+        cell += w;
+        i += len;
+    }
+    if (i > 0) {
+        d.lastcell = cell - 1;
+        d.col += cell - first;
+    }
+    return i;
 }
 
 // The DrawFunc a mode's image draws through.
@@ -364,33 +385,27 @@ bool drawchar(const char *text, long count, char font, long offset) {
                 return false;
         return true;
     }
-    if (count > 1 && fastrun(text, count, font, offset))
-        return true;
     if (!d.utf8 || offset < 0) {
-        for (long i = 0; i < count; ++i)
-            if (!putcell(static_cast<unsigned char>(text[i]), font, offset < 0 ? offset : offset + i))
+        for (long i = 0; i < count; ++i) {
+            i += fastrun(text + i, count - i, font, offset + i);
+            if (i < count && !putcell(static_cast<unsigned char>(text[i]), font, offset < 0 ? offset : offset + i))
                 return false;
+        }
         return true;
     }
     // the characters of a "utf-8" buffer, at the offsets of their first bytes
     for (long i = 0; i < count;) {
+        i += fastrun(text + i, count - i, font, offset + i);
+        if (i == count)
+            break;
         if (static_cast<unsigned char>(text[i]) < 0x80) {
-            long j = i + 1;
-            while (j < count && static_cast<unsigned char>(text[j]) >= 32 &&
-                   static_cast<unsigned char>(text[j]) < 127)
-                ++j;
-            if (j - i > 1 && fastrun(text + i, j - i, font, offset + i)) {
-                i = j;
-                continue;
-            }
             if (!putcell(static_cast<unsigned char>(text[i]), font, offset + i))
                 return false;
             ++i;
             continue;
         }
         const Chr ch = chrdecode(text + i, static_cast<std::size_t>(count - i), Enc::utf8);
-        const int w = chrwidth(ch, Enc::utf8);
-        if (chrisbad(ch.code) || w > 2) {
+        if (standin(ch)) {
             // what a mode passed that cannot be shown: its stand-in
             const ChrForm form = chrform(ch, Enc::utf8);
             for (int k = 0; k < form.len; ++k)
@@ -1145,6 +1160,17 @@ std::optional<Cell> clustercell(DrawInfo *di, const std::string &text) {
     return CELL_CLUSTER | index;
 }
 
+void joinmark(DrawInfo *di, std::size_t i, char32_t mark) {
+    const auto cols = static_cast<std::size_t>(di->columns);
+    if (di->newchar[i] == CELL_NEXT && i % cols > 0)
+        --i;
+    const Cell base = di->newchar[i];
+    std::string text = drawcelltext(di, base);
+    chrappend(text, mark, Enc::utf8);
+    if (const std::optional<Cell> c = clustercell(di, text))
+        di->newchar[i] = *c | (base & CELL_WIDE);
+}
+
 std::string drawcelltext(const DrawInfo *di, Cell c) {
     std::string out;
     if (cellisbyte(c))
@@ -1271,6 +1297,7 @@ DrawRedraw buildimage(Window *win, const Start &s) {
     d.wrap = o_winbool(win, ow::wrap);
     d.cmd = s.cmd;
     d.utf8 = bufenc(buf) == Enc::utf8;
+    d.utf8cells = d.utf8 && o_letter(og::nonascii) != 'n' && o_letter(og::nonascii) != 's';
     if (di->clusters.size() > CLUSTERS_KEPT)
         forgetclusters(di);
     d.cursorline = displinestart(buf, cursor);

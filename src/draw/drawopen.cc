@@ -61,18 +61,11 @@ void putout(DrawInfo *di, Cell c) {
 void pututf8out(DrawInfo *di, Chr ch) {
     const long cols = di->columns;
     const int w = chrwidth(ch, Enc::utf8);
-    if (chrisbad(ch.code) || w > 2) {
+    if (standin(ch)) {
         putout(di, '?');
     } else if (w == 0) {
-        if (di->opencell % cols == 0)
-            return;
-        auto i = static_cast<std::size_t>(di->opencell - 1);
-        if (di->newchar[i] == CELL_NEXT && i % static_cast<std::size_t>(cols) > 0)
-            --i;
-        std::string text = drawcelltext(di, di->newchar[i]);
-        chrappend(text, ch.code, Enc::utf8);
-        if (const std::optional<Cell> c = clustercell(di, text))
-            di->newchar[i] = *c | (di->newchar[i] & CELL_WIDE);
+        if (di->opencell % cols > 0)
+            joinmark(di, static_cast<std::size_t>(di->opencell - 1), ch.code);
     } else if (w == 1) {
         putout(di, CELL_CHAR | ch.code);
     } else {
@@ -167,7 +160,7 @@ bool collectchar(const char *text, long count, char, long offset) {
             continue;
         }
         const int w = chrwidth(ch, Enc::utf8);
-        if (chrisbad(ch.code) || w > 2) {
+        if (standin(ch)) {
             const ChrForm form = chrform(ch, Enc::utf8);
             for (int k = 0; k < form.len; ++k)
                 collectcell(std::string_view(form.text + k, 1));
