@@ -32,6 +32,7 @@
 
 #include "buffer/buffer.hh" // the encoding option, the character tables, scans
 #include "os/os_loc.hh"       // the OSW_* classes of ChrWide::bits
+#include "os/os_utf8.hh"      // the check of a UTF-8 sequence
 
 enum class Enc : uint8_t {
     latin1, // one byte, one character
@@ -58,26 +59,10 @@ struct Chr {
 // a valid sequence, else the first byte as an invalid one.
 inline Chr chrdecodewide(const char *s, std::size_t avail) {
     const auto *p = reinterpret_cast<const unsigned char *>(s);
-    const unsigned char b = p[0];
-    const Chr bad{CHR_BAD + b, 1};
-    if (b < 0xC2 || b > 0xF4) // ASCII is handled by the callers; continuation or never a lead
-        return bad;
-    const unsigned n = b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-    if (avail < n)
-        return bad;
-    // The second byte's range rules out overlong forms, surrogates and
-    // code points above U+10FFFF.
-    const unsigned lo = b == 0xE0 ? 0xA0 : b == 0xF0 ? 0x90 : 0x80;
-    const unsigned hi = b == 0xED ? 0x9F : b == 0xF4 ? 0x8F : 0xBF;
-    if (p[1] < lo || p[1] > hi)
-        return bad;
-    char32_t c = (b & (0x7Fu >> n)) << 6 | (p[1] & 0x3Fu);
-    for (unsigned i = 2; i < n; ++i) {
-        if ((p[i] & 0xC0) != 0x80)
-            return bad;
-        c = c << 6 | (p[i] & 0x3Fu);
-    }
-    return {c, static_cast<uint8_t>(n)};
+    const Utf8Seq q = utf8seq(p, avail);
+    if (q.len == 0)
+        return {CHR_BAD + p[0], 1};
+    return {q.code, static_cast<uint8_t>(q.len)};
 }
 
 // The character at p, of which avail bytes (at least 1) may be read.
@@ -206,6 +191,10 @@ struct ChrForm {
 // a code point that has no glyph. A Latin-1 byte from 128 on is itself:
 // how it goes to the terminal is the output layer's business.
 ChrForm chrform(Chr c, Enc enc);
+// The stand-in that names a code point, "<U+0085>" (four hex digits at
+// least): for one that cannot be shown, and for a combining mark with
+// nothing to join.
+ChrForm chrcodeform(char32_t code);
 
 // ---- the top scan, one character at a time --------------------------------
 // cp is the top scan's pointer and must not be null.

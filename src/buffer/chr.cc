@@ -79,6 +79,13 @@ void chrappendwide(std::string &out, char32_t code) {
     }
 }
 
+ChrForm chrcodeform(char32_t code) {
+    ChrForm f{};
+    f.len = static_cast<uint8_t>(std::snprintf(f.text, sizeof f.text, "<U+%04X>", static_cast<unsigned>(code)));
+    f.standin = true;
+    return f;
+}
+
 ChrForm chrform(Chr c, Enc enc) {
     ChrForm f{};
     const auto put = [&f](const char *fmt, unsigned v) {
@@ -96,7 +103,7 @@ ChrForm chrform(Chr c, Enc enc) {
     } else if (chrisbad(c.code)) {
         put("<%02x>", static_cast<unsigned>(c.code - CHR_BAD));
     } else if (const ChrWide &w = chrwideinfo(c.code); w.width > 2) {
-        put("<U+%04X>", static_cast<unsigned>(c.code));
+        f = chrcodeform(c.code);
     } else {
         std::string bytes;
         chrappend(bytes, c.code, enc);

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <climits>
 #include <array>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -58,9 +57,8 @@ long bytewidth(unsigned char c, long col, const Layout &l) {
 // The stand-in of a character of no width at a line's start, where it has
 // nothing to join.
 std::string loneform(Chr c) {
-    char text[16];
-    const int n = std::snprintf(text, sizeof text, "<U+%04X>", static_cast<unsigned>(c.code));
-    return std::string(text, static_cast<std::size_t>(n));
+    const ChrForm f = chrcodeform(c.code);
+    return std::string(f.text, f.len);
 }
 
 // Cells the character c takes when it starts at column col; with a filler

@@ -10,6 +10,7 @@
 //   sig*       (os_sig.hh)       the editor's own signal dispositions
 //   txt*       (os_txt.hh)       one local file, written as a transaction
 //   tty*       (os_tty.hh)       the terminal: raw mode, keys, size, interrupts
+//   utf8seq    (os_utf8.hh)      a UTF-8 sequence checked and decoded
 #pragma once
 
 #include <string>
@@ -25,3 +26,4 @@ void osinit(const char *argv0);
 #include "os/os_sig.hh"
 #include "os/os_txt.hh"
 #include "os/os_tty.hh"
+#include "os/os_utf8.hh"

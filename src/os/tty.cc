@@ -287,25 +287,6 @@ void cells(std::string &out, std::string_view text, bool motion) {
     }
 }
 
-// The length of the valid UTF-8 sequence at p (n bytes there), 0 if none:
-// no overlong form, no surrogate, nothing above U+10FFFF.
-std::size_t utf8len(const unsigned char *p, std::size_t n) {
-    const unsigned char b = p[0];
-    if (b < 0xC2 || b > 0xF4)
-        return 0;
-    const std::size_t len = b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-    if (n < len)
-        return 0;
-    const unsigned lo = b == 0xE0 ? 0xA0 : b == 0xF0 ? 0x90 : 0x80;
-    const unsigned hi = b == 0xED ? 0x9F : b == 0xF4 ? 0x8F : 0xBF;
-    if (p[1] < lo || p[1] > hi)
-        return 0;
-    for (std::size_t i = 2; i < len; ++i)
-        if ((p[i] & 0xC0) != 0x80)
-            return 0;
-    return len;
-}
-
 void utf8cells(std::string &out, std::string_view text, bool motion) {
     const auto *p = reinterpret_cast<const unsigned char *>(text.data());
     for (std::size_t i = 0; i < text.size();) {
@@ -316,7 +297,7 @@ void utf8cells(std::string &out, std::string_view text, bool motion) {
             ++i;
             continue;
         }
-        const std::size_t n = utf8len(p + i, text.size() - i);
+        const std::size_t n = utf8seq(p + i, text.size() - i).len;
         // U+0080-U+009F are C2 80 to C2 9F
         if (n == 0 || (c == 0xC2 && p[i + 1] < 0xA0)) {
             out += '?';

@@ -96,6 +96,8 @@ bool ttygetsize();
 // Full screen (at start-up and after a program or a stop): raw mode, the
 // entry's start strings, a forgotten screen; sent at once.
 void takeback();
+// Repaints the whole window from the image it should show.
+void exposeall(TermWindow *tw);
 void ttysuspend();
 // Tells the terminal layer what ttysuspend sends, for a crash; the last row
 // is in it, so a new size needs it again.

@@ -22,7 +22,17 @@ bool stopped = false;
 
 void exposeevery() {
     for (TermWindow *w = twins; w; w = w->next)
-        eventexpose(gwof(w), 0, 0, w->height - 1, ttycolumns() - 1);
+        exposeall(w);
+}
+
+// Full screen again: a fresh bottom line, the editor's screen and keypad,
+// and nothing of the screen taken as known.
+void fullscreen() {
+    ttych('\r');
+    send(caps.CE, ttycolumns());
+    send(caps.TI);
+    send(caps.KS);
+    reset();
 }
 
 const std::string &shapestring(int shape) {
@@ -75,11 +85,7 @@ void afterprogram() {
     } else if (afterprg == 1 && windefault && windefault->state &&
                !(windefault->state->flags & ST_OPEN)) {
         afterprg = 0;
-        ttych('\r');
-        send(caps.CE, ttycolumns());
-        send(caps.TI);
-        send(caps.KS);
-        reset();
+        fullscreen();
         exposeevery();
     }
 }
@@ -89,11 +95,7 @@ void afterprogram() {
 void takeback() {
     ttyraw(&ttyerasekey);
     ospeed = static_cast<short>(ttyspeed());
-    ttych('\r');
-    send(caps.CE, ttycolumns());
-    send(caps.TI);
-    send(caps.KS);
-    reset();
+    fullscreen();
     // At once: whatever is written next, such as a message printed before
     // the first window, belongs on the editor's screen, not the shell's.
     ttyflush();

@@ -11,11 +11,11 @@
 
 namespace tcap {
 
-namespace {
-
 void exposeall(TermWindow *tw) {
     eventexpose(gwof(tw), 0, 0, tw->height - 1, ttycolumns() - 1);
 }
+
+namespace {
 
 // Puts the window's new place and size in force: a new size resizes it, a
 // new place only repaints it, a forced one is repainted even in place.
