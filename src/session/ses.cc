@@ -293,15 +293,29 @@ bool freshmany = false;             // freshlist outgrew the mask: the commit cl
 std::vector<BlockNo> pending;       // used by the last commit, free after the next
 std::size_t nfree = 0;              // set bits of freemask
 BlockNo freehint = 0;               // no block below this number is free
-BlockNo runhint = 0;                // no run of RUN free blocks starts below this
 BlockNo runnext = 0;                // the block after the last one handed out
 std::vector<BlockNo> reuse;         // freed since the last commit, never committed: taken first
+BlockNo handed = 0;                 // blocks handed out since the last commit
 
-// Blocks handed out one after another are written in one request, so new
-// blocks come from runs of at least this many free blocks while free
-// blocks are few; single free blocks left between used ones are taken
-// once a quarter of the file is free.
-constexpr BlockNo RUN = 4;
+// Blocks handed out one after another are written in one request, so a
+// command's blocks come from one run of free blocks: its first block is
+// the one after the last handed out when enough free blocks follow (as
+// many as the last command was handed, and two more), else the start of
+// the lowest run that long; a run ending the table serves at any length,
+// since the table grows after it. Single free blocks and short runs left
+// between used ones are taken, rather than the table growing, once a
+// quarter of the file is free.
+//
+// The search for a run skips what cannot hold one: longest[c] bounds the
+// runs that start in chunk c of CHUNK blocks. A search that finds none
+// there lowers it, and a block freed where a run of RUN holding it could
+// start raises it back to RUN. So a search looks again only at the chunks
+// something was freed in since, at any size of file.
+constexpr BlockNo RUN = 16; // the longest run searched for
+constexpr BlockNo CHUNK = 4096;
+constexpr std::size_t CHUNKWORDS = CHUNK / 64;
+std::vector<uint8_t> longest;
+BlockNo lastneed = 0;               // blocks the last command with any was handed
 BlockNo walklimit = 0;              // the open walk's block limit
 
 bool bit(const std::vector<uint64_t> &mask, BlockNo n) {
@@ -316,16 +330,19 @@ void setbit(std::vector<uint64_t> &mask, BlockNo n, bool on) {
         mask[n / 64] &= ~(uint64_t{1} << (n % 64));
 }
 
-// A block made free: a run may now begin up to RUN-1 blocks before it.
-// One never committed goes to `reuse` instead of lowering the run search.
+// A block made free: a run holding it starts at most RUN-1 blocks before
+// it. One never committed also goes to `reuse`, to be taken first.
 void markfree(BlockNo n, bool fresh = false) {
     setbit(freemask, n, true);
     ++nfree;
     freehint = std::min(freehint, n);
+    if (longest.size() <= n / CHUNK)
+        longest.resize(n / CHUNK + 1, 0);
+    longest[n / CHUNK] = RUN;
+    if (n % CHUNK < RUN - 1 && n >= CHUNK)
+        longest[n / CHUNK - 1] = RUN;
     if (fresh)
         reuse.push_back(n);
-    else
-        runhint = std::min(runhint, n > RUN ? n - RUN : 0);
 }
 
 // The lowest free block at or above from, or the table's size when none is.
@@ -343,27 +360,64 @@ BlockNo findfree(BlockNo from) {
     return static_cast<BlockNo>(size);
 }
 
-// The lowest block that starts a run of RUN free blocks, or the table's
-// size when there is none.
-BlockNo findrun() {
-    const BlockNo size = static_cast<BlockNo>(refs.size());
-    for (BlockNo n = findfree(std::max(runhint, first)); n < size; n = findfree(n + 1)) {
-        BlockNo k = 1;
-        while (k < RUN && n + k < size && bit(freemask, n + k))
-            ++k;
-        if (k == RUN) {
-            runhint = n;
-            return n;
-        }
-        n += k - 1;
-    }
-    runhint = size;
-    return size;
+// The free blocks from n on, counted up to `most`.
+BlockNo freeahead(BlockNo n, BlockNo most) {
+    BlockNo k = 0;
+    while (k < most && bit(freemask, n + k))
+        ++k;
+    return k;
 }
 
-// Where the next new block comes from: the one after the last handed out
-// when it is free, else a run, else (with many free blocks) the lowest
-// free one; the table's size when the table must grow.
+// The first block of a run of `len` free blocks starting in chunk c, or
+// the table's size when none does. A run begun in the chunk may end in the
+// next.
+BlockNo runinchunk(std::size_t c, BlockNo len) {
+    const std::size_t words = std::min(freemask.size(), (refs.size() + 63) / 64);
+    const std::size_t end = (c + 1) * CHUNKWORDS;
+    BlockNo run = 0; // free blocks just before word w, none before the chunk
+    for (std::size_t w = c * CHUNKWORDS; w < words && (w < end || run > 0); ++w) {
+        const uint64_t x = freemask[w];
+        const BlockNo at = static_cast<BlockNo>(w * 64);
+        if (run + static_cast<BlockNo>(std::countr_one(x)) >= len)
+            return at - run;
+        if (w >= end)
+            break;
+        // Bit p of y: blocks p .. p+len-1 of the word are all free.
+        uint64_t y = x;
+        BlockNo k = 1;
+        for (; 2 * k <= len; k *= 2)
+            y &= y >> k;
+        if (len > k)
+            y &= y >> (len - k);
+        if (y)
+            return at + static_cast<BlockNo>(std::countr_zero(y));
+        run = x == ~uint64_t{0} ? run + 64 : static_cast<BlockNo>(std::countl_one(x));
+    }
+    return static_cast<BlockNo>(refs.size());
+}
+
+// The lowest block that starts a run of `len` free blocks, else the first
+// of the free blocks that end the table, else the table's size.
+BlockNo findrun(BlockNo len) {
+    const BlockNo size = static_cast<BlockNo>(refs.size());
+    for (std::size_t c = 0; c < longest.size(); ++c) {
+        if (longest[c] < len)
+            continue;
+        const BlockNo n = runinchunk(c, len);
+        if (n < size)
+            return n;
+        longest[c] = static_cast<uint8_t>(len - 1);
+    }
+    BlockNo n = size;
+    while (n > first && n + RUN > size && bit(freemask, n - 1))
+        --n;
+    return n;
+}
+
+// Where the next new block comes from: a block this command freed, else
+// the one after the last handed out (unless the command's first block
+// would leave too few after it), else a run, else (with many free blocks)
+// the lowest free one; the table's size when the table must grow.
 BlockNo pickfree() {
     const BlockNo size = static_cast<BlockNo>(refs.size());
     while (!reuse.empty()) {
@@ -372,13 +426,20 @@ BlockNo pickfree() {
         if (n < size && bit(freemask, n))
             return n;
     }
-    if (runnext >= first && runnext < size && bit(freemask, runnext))
-        return runnext;
+    // Within a command, as long a run as there is: how many more blocks
+    // it takes is not known.
+    const BlockNo want = handed > 0 ? RUN : std::min<BlockNo>(lastneed + 2, RUN);
+    if (runnext >= first && runnext < size && bit(freemask, runnext)) {
+        const BlockNo ahead = handed > 0 ? want : freeahead(runnext, want);
+        if (ahead == want || runnext + ahead == size)
+            return runnext;
+    }
     if (nfree == 0)
         return size;
-    if (nfree * 4 > size)
-        return findfree(freehint);
-    return findrun();
+    const BlockNo n = findrun(want);
+    if (n < size || nfree * 4 <= size)
+        return n;
+    return findfree(freehint);
 }
 
 unsigned refcount(BlockNo n) {
@@ -581,8 +642,10 @@ void starttables(BlockNo nblocks) {
     pending.clear();
     reuse.clear();
     nfree = 0;
-    freehint = runhint = first;
+    freehint = first;
     runnext = 0;
+    handed = lastneed = 0;
+    longest.clear();
 }
 
 void forget() {
@@ -656,6 +719,9 @@ void commit(uint32_t pid) {
     freshlist.clear();
     freshmany = false;
     reuse.clear();
+    if (handed > 0)
+        lastneed = handed;
+    handed = 0;
     shrinktable();
 }
 
@@ -687,7 +753,7 @@ void findfreeblocks() {
     for (BlockNo n = first; n < refs.size(); ++n)
         if (refs[n] == 0)
             markfree(n);
-    freehint = runhint = first;
+    freehint = first;
 }
 
 void startcache() {
@@ -979,6 +1045,7 @@ CacheBlock *sesnew(BlockType type, bool zero) {
     if (n == freehint)
         freehint = n + 1;
     runnext = n + 1;
+    ++handed;
     refs[n] = 1;
     setbit(freshmask, n, true);
     // A long command hands out the blocks it frees again and again: past

@@ -2,6 +2,7 @@
 // commit records, and blocks that wait for a commit before they are reused.
 #include "fixture.hh"
 
+#include <deque>
 #include <fstream>
 #include <set>
 #include <sys/stat.h>
@@ -161,39 +162,95 @@ TEST_F(Cache, ACommandThatReusesItsBlocksManyTimesCommitsThemAll) {
 }
 
 // New blocks come one after another, so that a commit writes them in one
-// request: from a run of free blocks, or the end of the table, while the
-// free blocks are few; single free blocks between used ones are taken once
-// a quarter of the table is free. The file ends with the last block used.
+// request. A command starts a new run unless the last one's end has room
+// for as many blocks as that command took and two more: the lowest run
+// that long (at most sixteen), or the end of the table, while the free
+// blocks are few. Single free blocks and short runs between used ones are
+// taken, the lowest first, once a quarter of the table is free. The file
+// ends with the last block used.
 TEST_F(Cache, BlocksComeInRunsAndTheFileEndsWithTheLastBlockUsed) {
     const BlockNo first = made('1');
     EXPECT_EQ(first, sesfirst());
-    for (BlockNo n = first + 1; n < first + 40; ++n)
+    for (BlockNo n = first + 1; n < first + 80; ++n)
         EXPECT_EQ(made('x'), n);
     sessync();
-    EXPECT_EQ(sesdecode::decode(file()).root.nblocks, first + 40);
-    // Two single blocks and a run of four are freed.
+    EXPECT_EQ(sesdecode::decode(file()).root.nblocks, first + 80);
+    // Two single blocks, a run of four and one of sixteen are freed: only
+    // the long run is taken, then the table grows.
     for (const BlockNo n : {first + 3, first + 9, first + 20, first + 21, first + 22, first + 23})
         EXPECT_TRUE(sesunref(n));
+    for (BlockNo n = first + 40; n < first + 56; ++n)
+        EXPECT_TRUE(sesunref(n));
     sessync();
-    for (BlockNo n = first + 20; n < first + 24; ++n)
+    for (BlockNo n = first + 40; n < first + 56; ++n)
         EXPECT_EQ(made('r'), n);
-    EXPECT_EQ(made('e'), first + 40);
-    EXPECT_EQ(made('e'), first + 41);
-    // With a quarter of the table free, the lowest free block comes first.
-    for (BlockNo n = first + 24; n < first + 36; ++n)
+    EXPECT_EQ(made('e'), first + 80);
+    EXPECT_EQ(made('e'), first + 81);
+    sessync();
+    // With a quarter of the table free and no run, the lowest free block
+    // comes first, and the ones after it while they are free.
+    for (BlockNo n = first + 25; n < first + 80; n += 2)
         EXPECT_TRUE(sesunref(n));
     sessync();
     EXPECT_EQ(made('l'), first + 3);
     EXPECT_EQ(made('l'), first + 9);
-    EXPECT_EQ(made('l'), first + 24);
-    // Freed at the end of the table, blocks leave it: the last commit names
-    // no more blocks than its state uses, and the closed file ends there.
-    for (BlockNo n = first + 36; n <= first + 41; ++n)
+    EXPECT_EQ(made('l'), first + 20);
+    EXPECT_EQ(made('l'), first + 21);
+    sessync();
+    // After a command of four blocks, a run of six holds the next one.
+    for (BlockNo n = first + 10; n < first + 16; ++n)
         EXPECT_TRUE(sesunref(n));
     sessync();
+    for (BlockNo n = first + 10; n < first + 16; ++n)
+        EXPECT_EQ(made('s'), n);
+    // Freed at the end of the table, blocks leave it: the last commit names
+    // no more blocks than its state uses, and the closed file ends there.
+    EXPECT_TRUE(sesunref(first + 80));
+    EXPECT_TRUE(sesunref(first + 81));
+    sessync();
     sesclose();
-    EXPECT_EQ(sesdecode::decode(file()).root.nblocks, first + 25);
-    EXPECT_EQ(blocksinfile(), first + 25);
+    EXPECT_EQ(sesdecode::decode(file()).root.nblocks, first + 79);
+    EXPECT_EQ(blocksinfile(), first + 79);
+}
+
+// Commands like a run of appends to a loaded text: each writes five new
+// blocks (six now and then, fifteen once in a while) and drops those of
+// the command two before it (the state and one undo version stay),
+// keeping one of them for good now and then. A command no larger than the
+// one before it, or larger by one, lies in one run, so that its commit is
+// one request; and the blocks dropped are used again, so the table stays
+// near what is kept.
+TEST_F(Cache, EachCommandsNewBlocksFormOneRun) {
+    std::size_t kept = 300;
+    for (std::size_t i = 0; i < kept; ++i)
+        (void)made('t');
+    sessync();
+    std::deque<std::vector<BlockNo>> live;
+    std::size_t before = 0;
+    for (int c = 0; c < 3000; ++c) {
+        std::vector<BlockNo> mine;
+        const std::size_t count = c % 97 == 0 ? 15 : c % 13 == 0 ? 6 : 5;
+        for (std::size_t i = 0; i < count; ++i)
+            mine.push_back(made('c'));
+        if (count <= before + 1) {
+            for (std::size_t i = 1; i < mine.size(); ++i)
+                ASSERT_EQ(mine[i], mine[0] + i) << "command " << c << " block " << i;
+        }
+        before = count;
+        live.push_back(std::move(mine));
+        if (live.size() > 2) {
+            for (std::size_t i = 0; i < live.front().size(); ++i) {
+                if (i == 0 && c % 30 == 0)
+                    ++kept;
+                else
+                    EXPECT_TRUE(sesunref(live.front()[i]));
+            }
+            live.pop_front();
+        }
+        sessync();
+    }
+    const BlockNo nblocks = sesdecode::decode(file()).root.nblocks;
+    EXPECT_LT(nblocks, sesfirst() + kept + kept / 2 + 100) << kept << " kept";
 }
 
 // Text read in order comes from the file in runs of blocks, not one block
