@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <time.h>
@@ -40,6 +41,8 @@ uint64_t reserved = 0;        // the file has space allocated up to here
 uint32_t ownpid = 0;          // this process's id, asked when a file is opened (every commit stores it)
 dev_t helddev = 0;            // the locked file, while fd is open
 ino_t heldino = 0;
+uint8_t *records = nullptr;   // the file's commit records mapped shared, once a commit stores one
+long recordbytes = 0;         // the mapping's length
 
 [[noreturn]] void failed(int err) {
     broken = true;
@@ -85,6 +88,9 @@ void readfailed() {
 }
 
 void closefd() {
+    if (records)
+        munmap(records, static_cast<std::size_t>(recordbytes));
+    records = nullptr;
     if (fd >= 0)
         close(fd);
     fd = -1;
@@ -399,14 +405,29 @@ bool blkreadroot(unsigned slot, uint8_t *rec) {
     return false;
 }
 
-void blkwriteroot(unsigned slot, const uint8_t *rec) {
+void blkwriteroot(unsigned slot, const uint8_t *rec, bool store) {
     if (broken)
         return;
     if (ram) {
         std::memcpy(ramroots[slot], rec, BLKROOTBYTES);
         return;
     }
-    writeall(rec, BLKROOTBYTES, slot * BLKROOTBYTES);
+    // Stored into the page cache through a shared mapping of the file's
+    // first page, the record costs no system call. The kernel writes the
+    // page back as it would the same pwrite. A kill while it is stored
+    // tears only this record, whose sum then fails: the other slot holds.
+    // Both records lie within the file, which never gets shorter than
+    // its first data block.
+    if (store && !records) {
+        recordbytes = sysconf(_SC_PAGESIZE);
+        void *m = mmap(nullptr, static_cast<std::size_t>(recordbytes), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        if (m != MAP_FAILED)
+            records = static_cast<uint8_t *>(m);
+    }
+    if (store && records)
+        std::memcpy(records + slot * BLKROOTBYTES, rec, BLKROOTBYTES);
+    else
+        writeall(rec, BLKROOTBYTES, slot * BLKROOTBYTES);
 }
 
 void blksync() {

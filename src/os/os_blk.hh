@@ -71,7 +71,10 @@ void blkreadrun(uint8_t *buf, uint32_t first, uint32_t count);
 void blkwriterun(std::span<const uint8_t *const> bufs, uint32_t first);
 // The commit record in slot 0 or 1; false when the file ends before it.
 [[nodiscard]] bool blkreadroot(unsigned slot, uint8_t *rec);
-void blkwriteroot(unsigned slot, const uint8_t *rec);
+// Writes a commit record after the blocks it names were written. store:
+// it may go into the page cache without a system call of its own (when
+// no fdatasync is to order it); else it is written with one.
+void blkwriteroot(unsigned slot, const uint8_t *rec, bool store);
 void blksync();
 // Cuts (or extends) the file to `bytes`.
 void blktrim(uint64_t bytes);

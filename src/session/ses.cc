@@ -32,10 +32,12 @@
 //      none of them is a block the last committed state uses;
 //   3. with sync set, fdatasync;
 //   4. the record with the next sequence number goes into the slot that
-//      does not hold the current one, and with sync set, fdatasync again;
+//      does not hold the current one: stored through a mapping of the
+//      file's first page, or with sync set written, and fdatasync again;
 //   5. only now do the blocks the new state no longer uses become free.
 // So at any moment the slot with the larger valid sequence names a state
-// whose blocks are all on disk and unchanged since that commit.
+// whose blocks are all on disk and unchanged since that commit. A record
+// torn by a kill while it is stored fails its sum, and the other holds.
 //
 // A cached block is in one of these states, and these functions move it:
 //   absent            -> clean, locked      seslock (read and checked), sesnew (zeroed)
@@ -704,7 +706,7 @@ void commit(uint32_t pid) {
         blksync();
     uint8_t rec[BLKROOTBYTES];
     makeroot(rec, sequence + 1, pid, table);
-    blkwriteroot(static_cast<unsigned>((sequence + 1) & 1), rec);
+    blkwriteroot(static_cast<unsigned>((sequence + 1) & 1), rec, !o_bool(og::sync));
     if (o_bool(og::sync))
         blksync();
     ++sequence;

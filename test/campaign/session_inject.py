@@ -20,6 +20,13 @@ as loaded), and each undo must give the state before. A failed write must stop k
 session file and the system's reason; a failed fallocate only costs the
 space reserved ahead and the run goes on.
 
+Without sync, kovra stores each commit record through a mapping of the
+file, with no system call to trace: where the records fall comes from a
+run with sync set, whose writes must be the same ones, call by call, with
+an fdatasync before and after each record written. Start-up's commit
+comes before sync is set in either: the script's first command, "!true",
+starts the process that marks its end.
+
     test/campaign/session_inject.py --kovra build/kovra [--edits 120]
         [--size 1000000] [--modes kill,eio,enospc] [--sync] [--jobs 4]
         [--limit N]   (at most N calls per mode, spread over the run)
@@ -49,9 +56,10 @@ SPAWNS = ["clone", "clone3", "vfork", "fork"]
 def parse(trace, edits):
     """The write calls of a trace, each as (syscall, its number among the
     calls of that syscall, on the session file, the state the commits
-    completed before it hold: None before the first, else the edits done)."""
+    completed before it hold: None before the first, else the edits done,
+    what it wrote where, a commit record), and the number of records."""
     sessfd, counts = None, collections.Counter()
-    events = []  # ("spawn",) or ("write", name, number, on the session file, a commit record)
+    events = []  # ("spawn",) or ("write", name, number, on the session file, a commit record, where)
     for line in trace.splitlines():
         name = line.split("(", 1)[0]
         if name == "openat" and '"s.ses"' in line and "= " in line:
@@ -63,28 +71,56 @@ def parse(trace, edits):
             args = re.sub(r"\)\s*=\s*[^=]*$", "", line[len(name) + 1:])
             fd = args.split(",", 1)[0]
             root = name == "pwrite64" and fd == sessfd and args.rsplit(", ", 2)[1:] in (["512", "0"], ["512", "512"])
-            events.append(("write", name, counts[name], fd == sessfd, root))
-    # The state each commit record holds: after note s, the next record is
-    # that of edit s+1; before the first note, start-up's records hold the
-    # file as loaded and the last one is edit 1's.
-    roots = [i for i, e in enumerate(events) if e[0] == "write" and e[4]]
-    firstspawn = next((i for i, e in enumerate(events) if e[0] == "spawn"), len(events))
-    holds, spawns = {}, 0
-    for i, e in enumerate(events):
+            # The numbers after the data written: lengths and offsets.
+            where = (name, fd, re.split(r'["\]]', args)[-1])
+            events.append(("write", name, counts[name], fd == sessfd, root, where))
+    # The script starts with "!true": start-up's commit (the file as loaded)
+    # is the last thing before its process, whether its record was written
+    # or stored. After that process and after the note of edit i, the
+    # records are those of edit 1 and edit i+1.
+    calls, state, spawns, records = [], None, 0, 1
+    for e in events:
         if e[0] == "spawn":
             spawns += 1
-        elif e[4]:
-            if spawns == 0:
-                holds[i] = 1 if i == max(r for r in roots if r < firstspawn) else 0
-            else:
-                holds[i] = min(edits, spawns + 1)
-    calls, state = [], None
-    for i, e in enumerate(events):
-        if e[0] == "write":
-            calls.append((e[1], e[2], e[3], state))
+            if spawns == 1:
+                state = 0
+        else:
+            calls.append((e[1], e[2], e[3], state, e[5], e[4]))
             if e[4]:
-                state = holds[i]
-    return calls, len(roots)
+                state = min(edits, spawns)
+                records += 1
+    return calls, records
+
+
+def stored(synced, plain):
+    """The calls of a run without sync, with the states the traced run with
+    sync gives them: the same writes once its fdatasyncs and records are
+    left out, or None when they differ."""
+    expected = [c for c in synced if c[0] != "fdatasync" and not c[5]]
+    if [c[4] for c in expected] != [c[4] for c in plain]:
+        return None
+    return [p[:3] + (e[3],) + p[4:] for p, e in zip(plain, expected)]
+
+
+def script(edits, undolevels, sync):
+    """The campaign's script: "!true" ends start-up, then sync is set or not."""
+    return "!true\n" + ("set sync\n" if sync else "set nosync\n") + sc.script(edits, undolevels)
+
+
+def trace(kovra, base, text, edits):
+    """The parsed write calls of one traced run of the script text."""
+    d = tempfile.mkdtemp(prefix="trace-", dir=base)
+    try:
+        shutil.copy(os.path.join(base, "f"), os.path.join(d, "f"))
+        out = os.path.join(d, "trace")
+        subprocess.run(["strace", "-qq", "-s", "8", "-o", out, "-e", "signal=none",
+                        "-e", "trace=" + ",".join(["openat"] + SPAWNS + WRITES), kovra, "-f", "s.ses", "-s", "f"],
+                       input=text.encode(), cwd=d, env=sc.sessionenv(d),
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+        with open(out) as t:
+            return parse(t.read(), edits)
+    finally:
+        shutil.rmtree(d, ignore_errors=True)
 
 
 def run(kovra, base, text, inject, env_dir):
@@ -99,7 +135,7 @@ def run(kovra, base, text, inject, env_dir):
 
 
 def point(kovra, base, text, digests, undolevels, edits, mode, call, holds):
-    name, k, _, _ = call
+    name, k = call[:2]
     d = tempfile.mkdtemp(prefix="inject-", dir=base)
     try:
         shutil.copy(os.path.join(base, "f"), os.path.join(d, "f"))
@@ -143,18 +179,14 @@ def main():
     try:
         lines = sc.makefile(os.path.join(base, "f"), opts.size, opts.seed)
         edits = sc.makeedits(opts.seed, opts.edits, lines)
-        text = sc.script(edits, opts.undolevels, opts.sync)
+        text = script(edits, opts.undolevels, opts.sync)
         digests = sc.states(kovra, os.path.join(base, "f"), edits, opts.undolevels, sc.sessionenv(base))
-        d = tempfile.mkdtemp(prefix="trace-", dir=base)
-        shutil.copy(os.path.join(base, "f"), os.path.join(d, "f"))
-        trace = os.path.join(d, "trace")
-        subprocess.run(["strace", "-qq", "-s", "8", "-o", trace, "-e", "signal=none",
-                        "-e", "trace=" + ",".join(["openat"] + SPAWNS + WRITES), kovra, "-f", "s.ses", "-s", "f"],
-                       input=text.encode(), cwd=d, env=sc.sessionenv(d),
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
-        with open(trace) as t:
-            calls, records = parse(t.read(), opts.edits)
-        shutil.rmtree(d, ignore_errors=True)
+        calls, records = trace(kovra, base, script(edits, opts.undolevels, True), opts.edits)
+        if not opts.sync:
+            calls = stored(calls, trace(kovra, base, text, opts.edits)[0])
+            if calls is None:
+                print("the run without sync does not write what the run with sync does")
+                return 1
         session = [(c, c[3]) for c in calls if c[2]]
         if opts.limit and len(session) > opts.limit:
             # Some of each kind of write, spread over the run.
