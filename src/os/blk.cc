@@ -348,7 +348,10 @@ void blkwriterun(std::span<const uint8_t *const> bufs, uint32_t first) {
         ramend = std::max<uint64_t>(ramend, (static_cast<uint64_t>(first) + bufs.size()) * bsize);
         return;
     }
-    std::vector<iovec> iov(bufs.size());
+    // A commit's run is a few blocks: their list needs no allocation.
+    iovec few[16];
+    std::vector<iovec> many(bufs.size() > std::size(few) ? bufs.size() : 0);
+    const std::span<iovec> iov(many.empty() ? few : many.data(), bufs.size());
     for (std::size_t i = 0; i < bufs.size(); ++i)
         iov[i] = {const_cast<uint8_t *>(bufs[i]), bsize};
     uint64_t at = static_cast<uint64_t>(first) * bsize;
