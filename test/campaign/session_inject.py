@@ -25,7 +25,8 @@ file, with no system call to trace: where the records fall comes from a
 run with sync set, whose writes must be the same ones, call by call, with
 an fdatasync before and after each record written. Start-up's commit
 comes before sync is set in either: the script's first command, "!true",
-starts the process that marks its end.
+starts the process that marks its end; a second "!true" follows the
+setting of sync.
 
     test/campaign/session_inject.py --kovra build/kovra [--edits 120]
         [--size 1000000] [--modes kill,eio,enospc] [--sync] [--jobs 4]
@@ -74,10 +75,11 @@ def parse(trace, edits):
             # The numbers after the data written: lengths and offsets.
             where = (name, fd, re.split(r'["\]]', args)[-1])
             events.append(("write", name, counts[name], fd == sessfd, root, where))
-    # The script starts with "!true": start-up's commit (the file as loaded)
-    # is the last thing before its process, whether its record was written
-    # or stored. After that process and after the note of edit i, the
-    # records are those of edit 1 and edit i+1.
+    # The script starts with "!true", whose process marks the end of
+    # start-up's commit (the file as loaded): the last thing before it,
+    # whether its record was written or stored. The records up to the
+    # second "!true" hold that file too; after it, and after the note of
+    # edit i, they are those of edit 1 and edit i+1.
     calls, state, spawns, records = [], None, 0, 1
     for e in events:
         if e[0] == "spawn":
@@ -87,7 +89,7 @@ def parse(trace, edits):
         else:
             calls.append((e[1], e[2], e[3], state, e[5], e[4]))
             if e[4]:
-                state = min(edits, spawns)
+                state = 0 if spawns < 2 else min(edits, spawns - 1)
                 records += 1
     return calls, records
 
@@ -103,8 +105,9 @@ def stored(synced, plain):
 
 
 def script(edits, undolevels, sync):
-    """The campaign's script: "!true" ends start-up, then sync is set or not."""
-    return "!true\n" + ("set sync\n" if sync else "set nosync\n") + sc.script(edits, undolevels)
+    """The campaign's script: "!true" ends start-up, then sync is set or
+    not and "!true" again starts the edits."""
+    return "!true\n" + ("set sync\n" if sync else "set nosync\n") + "!true\n" + sc.script(edits, undolevels)
 
 
 def trace(kovra, base, text, edits):
