@@ -306,7 +306,8 @@ BlockNo handed = 0;                 // blocks handed out since the last commit
 // the lowest run that long; a run ending the table serves at any length,
 // since the table grows after it. Single free blocks and short runs left
 // between used ones are taken, rather than the table growing, once a
-// quarter of the file is free.
+// quarter of the file is free; and first of all while blocks move down at
+// a normal end, which go as low as they can.
 //
 // The search for a run skips what cannot hold one: longest[c] bounds the
 // runs that start in chunk c of CHUNK blocks. A search that finds none
@@ -318,6 +319,7 @@ constexpr BlockNo CHUNK = 4096;
 constexpr std::size_t CHUNKWORDS = CHUNK / 64;
 std::vector<uint8_t> longest;
 BlockNo lastneed = 0;               // blocks the last command with any was handed
+bool lowestfirst = false;           // blocks are moving down: the lowest free one first
 BlockNo walklimit = 0;              // the open walk's block limit
 
 bool bit(const std::vector<uint64_t> &mask, BlockNo n) {
@@ -438,6 +440,8 @@ BlockNo pickfree() {
     }
     if (nfree == 0)
         return size;
+    if (lowestfirst)
+        return findfree(freehint);
     const BlockNo n = findrun(want);
     if (n < size || nfree * 4 <= size)
         return n;
@@ -743,7 +747,9 @@ void movedown() {
     const BlockNo limit = first + 2 * used + 64;
     if (limit < refs.size()) {
         runnext = 0;
+        lowestfirst = true;
         lowrelocate(limit);
+        lowestfirst = false;
         commit(0);
     }
     commit(0);

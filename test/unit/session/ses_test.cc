@@ -164,17 +164,17 @@ TEST_F(Cache, ACommandThatReusesItsBlocksManyTimesCommitsThemAll) {
 // New blocks come one after another, so that a commit writes them in one
 // request. A command starts a new run unless the last one's end has room
 // for as many blocks as that command took and two more: the lowest run
-// that long (at most sixteen), or the end of the table, while the free
-// blocks are few. Single free blocks and short runs between used ones are
-// taken, the lowest first, once a quarter of the table is free. The file
-// ends with the last block used.
+// that long (at most sixteen), or the end of the table; single free
+// blocks and short runs between used ones are taken, the lowest first,
+// when there is no run and a quarter of the table is free. The file ends
+// with the last block used.
 TEST_F(Cache, BlocksComeInRunsAndTheFileEndsWithTheLastBlockUsed) {
     const BlockNo first = made('1');
     EXPECT_EQ(first, sesfirst());
-    for (BlockNo n = first + 1; n < first + 80; ++n)
+    for (BlockNo n = first + 1; n < first + 120; ++n)
         EXPECT_EQ(made('x'), n);
     sessync();
-    EXPECT_EQ(sesdecode::decode(file()).root.nblocks, first + 80);
+    EXPECT_EQ(sesdecode::decode(file()).root.nblocks, first + 120);
     // Two single blocks, a run of four and one of sixteen are freed: only
     // the long run is taken, then the table grows.
     for (const BlockNo n : {first + 3, first + 9, first + 20, first + 21, first + 22, first + 23})
@@ -184,33 +184,36 @@ TEST_F(Cache, BlocksComeInRunsAndTheFileEndsWithTheLastBlockUsed) {
     sessync();
     for (BlockNo n = first + 40; n < first + 56; ++n)
         EXPECT_EQ(made('r'), n);
-    EXPECT_EQ(made('e'), first + 80);
-    EXPECT_EQ(made('e'), first + 81);
+    EXPECT_EQ(made('e'), first + 120);
+    EXPECT_EQ(made('e'), first + 121);
+    sessync();
+    // After a command of four blocks, a run of six holds the next one.
+    for (BlockNo n = first + 122; n < first + 126; ++n)
+        EXPECT_EQ(made('f'), n);
+    sessync();
+    for (BlockNo n = first + 30; n < first + 36; ++n)
+        EXPECT_TRUE(sesunref(n));
+    sessync();
+    for (BlockNo n = first + 30; n < first + 36; ++n)
+        EXPECT_EQ(made('s'), n);
     sessync();
     // With a quarter of the table free and no run, the lowest free block
     // comes first, and the ones after it while they are free.
-    for (BlockNo n = first + 25; n < first + 80; n += 2)
+    for (BlockNo n = first + 25; n < first + 120; n += 2)
         EXPECT_TRUE(sesunref(n));
     sessync();
     EXPECT_EQ(made('l'), first + 3);
     EXPECT_EQ(made('l'), first + 9);
     EXPECT_EQ(made('l'), first + 20);
     EXPECT_EQ(made('l'), first + 21);
-    sessync();
-    // After a command of four blocks, a run of six holds the next one.
-    for (BlockNo n = first + 10; n < first + 16; ++n)
-        EXPECT_TRUE(sesunref(n));
-    sessync();
-    for (BlockNo n = first + 10; n < first + 16; ++n)
-        EXPECT_EQ(made('s'), n);
     // Freed at the end of the table, blocks leave it: the last commit names
     // no more blocks than its state uses, and the closed file ends there.
-    EXPECT_TRUE(sesunref(first + 80));
-    EXPECT_TRUE(sesunref(first + 81));
+    for (BlockNo n = first + 120; n < first + 126; ++n)
+        EXPECT_TRUE(sesunref(n));
     sessync();
     sesclose();
-    EXPECT_EQ(sesdecode::decode(file()).root.nblocks, first + 79);
-    EXPECT_EQ(blocksinfile(), first + 79);
+    EXPECT_EQ(sesdecode::decode(file()).root.nblocks, first + 119);
+    EXPECT_EQ(blocksinfile(), first + 119);
 }
 
 // Commands like a run of appends to a loaded text: each writes five new
