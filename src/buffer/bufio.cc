@@ -154,15 +154,10 @@ Buffer *bufload(const char *bufname, const char *filename, bool reload) {
                     "[ss]an interrupted save of $1 left its old text in $2; to get it back, copy $2 over $1 and remove $2",
                     filename, *old);
     }
-    const long chars = b_num(buf, ob::bufchars);
-    if (chars > 0 && bufchar(buf, chars - 1) != '\n') {
-        const Mark end = markat(buf, chars);
-        bufreplace(end, end, "\n", 1);
+    const bool partial = bufendline(buf, b_num(buf, ob::bufchars));
+    if (partial)
         guess.feed("\n", 1);
-        b_num(buf, ob::partiallastline) = 1;
-    } else {
-        b_num(buf, ob::partiallastline) = 0;
-    }
+    b_num(buf, ob::partiallastline) = partial;
     // before "after reading", which may set it otherwise
     if (guessed)
         chrguessset(buf, guess);
