@@ -1274,13 +1274,13 @@ void lowrelocate(BlockNo limit) {
     m.limit = limit;
     for (std::size_t i = 0; i < heads.size(); ++i) {
         Head &x = heads[i];
-        if (!x.live || x.root == 0)
+        if (!x.live || x.root == 0 || !reaches(m, x.root, static_cast<int>(x.height)))
             continue;
-        const BlockNo root = relocate(m, x.root, static_cast<int>(x.height));
-        if (root != x.root) {
-            x.root = root;
-            retree(static_cast<BlockNo>(i + 1));
-        }
+        // Blocks below the root move even when the root stays (one the
+        // last commit did not use): what the lookups remember of the tree
+        // would name the old ones.
+        x.root = relocate(m, x.root, static_cast<int>(x.height));
+        retree(static_cast<BlockNo>(i + 1));
     }
     for (Page &p : pages)
         if (p.blk >= limit) {
