@@ -121,15 +121,18 @@ Window *modewin(Buffer *buf) {
     return nullptr;
 }
 
-// The buffer name of a cut buffer name, empty for none. The names are made
-// once: the numbered buffers are looked up and renamed for every deletion.
+// The buffer names of the numbered and named cut buffers, made once: the
+// numbered buffers are looked up and renamed for every deletion.
+const std::array<std::string, 36> named = [] {
+    std::array<std::string, 36> n;
+    for (int i = 0; i < 36; ++i)
+        n[static_cast<std::size_t>(i)] = std::string("Kovra cut buffer ") + "123456789abcdefghijklmnopqrstuvwxyz"[i];
+    return n;
+}();
+const std::string &numname(int digit) { return named[static_cast<std::size_t>(digit - 1)]; }
+
+// The buffer name of a cut buffer name, empty for none.
 const std::string &cutname(int name) {
-    static const std::array<std::string, 36> named = [] {
-        std::array<std::string, 36> n;
-        for (int i = 0; i < 36; ++i)
-            n[static_cast<std::size_t>(i)] = std::string("Kovra cut buffer ") + "123456789abcdefghijklmnopqrstuvwxyz"[i];
-        return n;
-    }();
     static const std::string clipboard = "Kovra clipboard", input = "Kovra previous input", none;
     if (name == 0)
         return named[0];
@@ -192,7 +195,7 @@ void settext(Buffer *b, const Text &t, int digit) {
     b_num(b, ob::putstyle) = t.putstyle;
     b_num(b, ob::partiallastline) = t.partial;
     b_num(b, ob::encoding) = t.encoding;
-    lowtitle(t.head, cutname('0' + digit));
+    lowtitle(t.head, numname(digit));
 }
 
 // The usual case of the aging: all nine buffers there and none in use (no
@@ -216,12 +219,15 @@ bool shifttexts(Buffer *const numbered[10]) {
 
 void rotate() {
     Buffer *numbered[10] = {};
-    const std::string_view prefix(cutname('1').data(), cutname('1').size() - 1);
+    const std::string_view prefix(numname(1).data(), numname(1).size() - 1);
+    // The list is sorted by name: the walk ends past the last of them.
     for (Buffer *b = kovra_buffers; b; b = b->next) {
         const std::string_view name = b_name(b);
         if (name.size() == prefix.size() + 1 && name.back() >= '1' && name.back() <= '9' &&
             name.starts_with(prefix))
             numbered[name.back() - '0'] = b;
+        else if (name > numname(9))
+            break;
     }
     if (shifttexts(numbered))
         return;
