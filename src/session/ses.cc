@@ -595,10 +595,9 @@ CacheBlock *findblock(BlockNo n) {
 // one after another), bring the blocks after them in the same request: up
 // to READAHEAD more (a quarter of a small cache), as far as the last one
 // that is in use and not cached. Those between that are free or cached are
-// read but not taken.
-// Which to take is settled before the read: a cached block between may be
-// written and evicted while the others come in, and the copy just read
-// would then be older than the file's.
+// read but not taken, and which to take is settled before the read: a
+// cached block between may be written and evicted while the others come
+// in, and the copy just read would then be older than the file's.
 constexpr uint32_t READAHEAD = 31, MISSGAP = 8;
 BlockNo lastmiss = 0;        // the last text block read
 std::vector<uint8_t> runbuf; // where a run is read
