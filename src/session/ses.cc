@@ -491,6 +491,9 @@ void setsum(CacheBlock *rec) {
     put32(rec->buf.get() + bsize - 4, sessum(rec->buf.get(), rec->blkno));
 }
 
+// Whether a block read as number n holds the sum it was written with.
+bool goodsum(const uint8_t *block, BlockNo n) { return get32(block + bsize - 4) == sessum(block, n); }
+
 // Writes the listed dirty records (all of them, or only the unlocked ones)
 // in runs of consecutive blocks, one request per run: blocks allocated one
 // after another lie one after another in the file.
@@ -1014,7 +1017,7 @@ CacheBlock *seslock(BlockNo n, BlockType type) {
             blkreadrun(runbuf.data(), n, more + 1);
             std::memcpy(rec->buf.get(), runbuf.data(), bsize);
         }
-        if (get32(rec->buf.get() + bsize - 4) != sessum(rec->buf.get(), n)) {
+        if (!goodsum(rec->buf.get(), n)) {
             state = State::broken;
             msgfatal("[sd]session file $1: block $2 is damaged", blkname(), n);
         }
@@ -1022,7 +1025,7 @@ CacheBlock *seslock(BlockNo n, BlockType type) {
         // own read, should it come, names it.
         for (uint32_t i = 1; i <= more; ++i) {
             const uint8_t *b = runbuf.data() + static_cast<std::size_t>(i) * bsize;
-            if (!(runwanted >> i & 1) || get32(b + bsize - 4) != sessum(b, n + i))
+            if (!(runwanted >> i & 1) || !goodsum(b, n + i))
                 continue;
             CacheBlock *ahead = newrecord(n + i, type);
             std::memcpy(ahead->buf.get(), b, bsize);
@@ -1129,7 +1132,7 @@ bool sesrawread(uint8_t *buf, BlockNo from, uint32_t count, bool *good) {
     bool all = true;
     for (uint32_t i = 0; i < count; ++i) {
         const uint8_t *b = buf + static_cast<std::size_t>(i) * bsize;
-        good[i] = get32(b + bsize - 4) == sessum(b, from + i);
+        good[i] = goodsum(b, from + i);
         all = all && good[i];
     }
     return all;
