@@ -204,8 +204,12 @@ int osint::closeheld(int other) {
     const bool held = fd >= 0 && other != fd && heldino != 0 && fstat(other, &st) == 0 &&
                       st.st_ino == heldino && st.st_dev == helddev;
     const int rc = close(other);
-    if (held)
-        (void)lockfd();
+    // Another editor may have taken the lock in the moment it was down:
+    // the file is then no longer ours to write.
+    if (held && !lockfd()) {
+        broken = true;
+        msgfatal("session file busy");
+    }
     return rc;
 }
 

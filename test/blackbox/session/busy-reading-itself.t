@@ -10,9 +10,11 @@ KOVRA=@KOVRA@
 printf 'r s.ses\n%s\n' "$busyloop" >loop
 "$KOVRA" -f s.ses -s t <loop >out1 2>err1 &
 pid=$!
+trap 'kill -KILL $pid 2>/dev/null || true' EXIT
 waitfor -e ready
 st=0
 printf '1p\n' | "$KOVRA" -f s.ses -s t >out2 2>err2 || st=$?
+test $st = 1
 kill -KILL $pid
 reap $pid
 printf 'session file busy\n' | cmp - err2
