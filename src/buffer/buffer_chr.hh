@@ -60,7 +60,7 @@ struct Chr {
 inline Chr chrdecodewide(const char *s, std::size_t avail) {
     const auto *p = reinterpret_cast<const unsigned char *>(s);
     const Utf8Seq q = utf8seq(p, avail);
-    if (q.len == 0)
+    if (__builtin_expect(q.len == 0, 0))
         return {CHR_BAD + p[0], 1};
     return {q.code, static_cast<uint8_t>(q.len)};
 }

@@ -339,6 +339,25 @@ long fastrun(const char *text, long count, char font, long offset) {
     long *offsets = di->celloffset.data();
     long cell = first, i = 0;
     while (i < end) {
+        // printable ASCII as one copy
+        long n = 0;
+        const long room = std::min(end - i, limit - cell);
+        while (n < room && static_cast<unsigned char>(text[i + n]) >= 32 &&
+               static_cast<unsigned char>(text[i + n]) < 127)
+            ++n;
+        if (n > 0) {
+            const auto at = static_cast<std::size_t>(cell);
+            for (long k = 0; k < n; ++k) {
+                cells[at + static_cast<std::size_t>(k)] = static_cast<unsigned char>(text[i + k]);
+                offsets[at + static_cast<std::size_t>(k)] = offset + i + k;
+            }
+            std::fill_n(fonts + at, n, font);
+            if (d.cursor >= offset + i && d.cursor < offset + i + n)
+                di->cursrow = static_cast<int>((cell + d.cursor - offset - i) / d.cols);
+            cell += n;
+            i += n;
+            continue;
+        }
         const auto b = static_cast<unsigned char>(text[i]);
         Cell c = b;
         int w = 1, len = 1;

@@ -16,8 +16,9 @@ struct Utf8Seq {
 };
 
 // The sequence at p, of which avail bytes (at least 1) may be read: no
-// overlong form, no surrogate, nothing above U+10FFFF.
-inline Utf8Seq utf8seq(const unsigned char *p, std::size_t avail) {
+// overlong form, no surrogate, nothing above U+10FFFF. Always inlined: the
+// buffer layer decodes every character of text through it.
+[[gnu::always_inline]] inline Utf8Seq utf8seq(const unsigned char *p, std::size_t avail) {
     const unsigned char b = p[0];
     if (b < 0xC2 || b > 0xF4) // ASCII, a continuation byte, or never a lead
         return {0, 0};

@@ -196,3 +196,94 @@ TEST(Update, SidewaysShiftsOnlyRowsItPutsInPlace) {
 }
 
 } // namespace
+
+namespace {
+
+// What a screen shows after a run of moves, and the calls of each.
+struct Paged {
+    std::vector<std::string> rows;
+    std::pair<int, int> cursor;
+    std::vector<long> calls;
+};
+
+using Move = std::function<void(Window *, Buffer *)>;
+
+// The moves over a buffer whose first line wraps over several rows; after
+// each the window's image is drawn (layouts false) or only laid out (true),
+// and drawn at the end.
+Paged moves(bool layouts, const std::vector<Move> &each) {
+    // 500 characters that tell their rows: "row 0---...", "row 1---..."
+    std::string text;
+    for (int r = 0; text.size() < 500; ++r) {
+        std::string row = "row " + std::to_string(r);
+        row.resize(40, '-');
+        text += row;
+    }
+    text.resize(500);
+    text += "\n" + fortylines() + fortylines();
+    Buffer *buf = buffind("layout test");
+    if (!buf)
+        buf = userbuf(text, "layout test");
+    fake::Screen scr(12, 40, withflags(true, true, false));
+    scr.install();
+    Window *win = scr.open(buf);
+    drawimage(win);
+    Paged p;
+    const auto step = [&](void (*how)(Window *)) {
+        scr.resetcounts();
+        how(win);
+        p.calls.push_back(scr.counts.total());
+    };
+    for (const Move &m : each) {
+        m(win, buf);
+        step(layouts ? drawlayout : drawimage);
+    }
+    step(drawimage);
+    for (int r = 0; r < 12; ++r)
+        p.rows.push_back(scr.text(r));
+    p.cursor = scr.cursor();
+    EXPECT_EQ(scr.errors, "");
+    winfree(win, true);
+    return p;
+}
+
+Move cursorto(long offset) {
+    return [offset](Window *win, Buffer *) { win->cursor->offset = offset; };
+}
+
+// A page forward as ^F makes it: the line above the bottom goes to the top.
+void pageforward(Window *win, Buffer *buf) {
+    DrawInfo *di = win->di;
+    const long top = markline(Mark{nullptr, buf, di->bottomline}) - 1;
+    di->topline = lineat(buf, top, 0);
+    di->bottomline = lineat(buf, top + 11, 0);
+    di->redraw = std::max(di->redraw, DRAW_CHANGED);
+    win->cursor->offset = di->topline;
+}
+
+// H as the vi command finds it: the line of the image's first row.
+void home(Window *win, Buffer *) { win->cursor->offset = win->di->newrow[0].lineoffset + 2; }
+
+} // namespace
+
+// The scroll commands typed together lay the image out without a word to
+// the interface, and the drawing after the last of them leaves the screen
+// that a drawing after each would have left: the first line shown in part
+// keeps its rows hidden as it would, pages and H follow the laid-out image.
+TEST(Update, LayoutsSendNothingAndEndAsDrawings) {
+    const std::vector<std::vector<Move>> runs = {
+        {cursorto(480), cursorto(300)},
+        {cursorto(480), pageforward, pageforward, pageforward, home},
+    };
+    for (const auto &run : runs) {
+        const Paged drawn = moves(false, run), laid = moves(true, run);
+        EXPECT_EQ(laid.rows, drawn.rows);
+        EXPECT_EQ(laid.cursor, drawn.cursor);
+        ASSERT_EQ(laid.calls.size(), drawn.calls.size());
+        for (std::size_t i = 0; i + 1 < laid.calls.size(); ++i) {
+            EXPECT_EQ(laid.calls[i], 0) << i;
+            EXPECT_GT(drawn.calls[i], 0) << i;
+        }
+        EXPECT_GT(laid.calls.back(), 0);
+    }
+}
