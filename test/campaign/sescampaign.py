@@ -54,14 +54,15 @@ def makeedits(seed, count, lines, wholefile=True):
         elif r < 0.65:
             b = min(n, a + rnd.randint(0, 40))
             edits.append(f"{a},{b}s/^/r{i} /")
-        elif r < 0.78 and n > 100:
+        elif r < 0.90:
+            # the destination of a move or a copy lies outside its range
             b = min(n, a + rnd.randint(0, 20))
             dest = rnd.choice([rnd.randint(0, a - 1), rnd.randint(b, n)])
-            edits.append(f"{a},{b}m{dest}")
-        elif r < 0.90:
-            b = min(n, a + rnd.randint(0, 20))
-            edits.append(f"{a},{b}t{rnd.randint(0, n)}")
-            n += b - a + 1
+            if r < 0.78 and n > 100:
+                edits.append(f"{a},{b}m{dest}")
+            else:
+                edits.append(f"{a},{b}t{dest}")
+                n += b - a + 1
         elif wholefile and r < 0.91:
             edits.append("%s/$/+/")
         else:
