@@ -1719,12 +1719,28 @@ BlockNo lowoffset(BlockNo head, long offset, uint16_t *inoff, uint16_t *left, lo
     if (line) {
         *line = 1 + static_cast<long>(s.before.lines);
         if (s.blk != 0 && s.inoff > 0) {
-            // counted over the shorter side of the offset
+            // Counted over the shortest way: from the block's start, back
+            // from its end, or from an offset of the same block whose line
+            // is known (the other end of the line just asked).
+            const long start = static_cast<long>(s.before.chars), in = static_cast<long>(s.inoff), at = start + in;
+            long way = std::min(in, static_cast<long>(s.nchars) - in);
+            const OffsetLine *near = nullptr;
+            for (const OffsetLine &e : offsetlines)
+                if (e.gen == x.gen && e.offset >= start && e.offset < start + static_cast<long>(s.nchars) &&
+                    std::abs(e.offset - at) < way) {
+                    near = &e;
+                    way = std::abs(e.offset - at);
+                }
             BlockLock b(s.blk, BLK_TEXT);
-            if (s.inoff <= s.nchars / 2)
-                *line += countnl(b.data(), s.inoff);
+            const uint8_t *q = b.data();
+            if (near && near->offset <= at)
+                *line = near->line + countnl(q + (near->offset - start), static_cast<std::size_t>(at - near->offset));
+            else if (near)
+                *line = near->line - countnl(q + in, static_cast<std::size_t>(near->offset - at));
+            else if (s.inoff <= s.nchars / 2)
+                *line += countnl(q, s.inoff);
             else
-                *line += static_cast<long>(s.nlines) - countnl(b.data() + s.inoff, s.nchars - s.inoff);
+                *line += static_cast<long>(s.nlines) - countnl(q + s.inoff, s.nchars - s.inoff);
         }
         offsetlines[offsetturn] = {x.gen, offset, *line, s.blk};
         offsetturn = (offsetturn + 1) % offsetlines.size();
