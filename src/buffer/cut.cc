@@ -162,13 +162,7 @@ void append(Buffer *cb, const Mark &from, const Mark &to) {
 
 // partiallastline says whether a newline had to be added to end the text.
 void endwithnewline(Buffer *cb) {
-    const long len = b_num(cb, ob::bufchars);
-    const bool partial = len > 0 && bufchar(cb, len - 1) != '\n';
-    b_num(cb, ob::partiallastline) = partial;
-    if (partial) {
-        const Mark end = markat(cb, len);
-        bufreplace(end, end, "\n", 1);
-    }
+    b_num(cb, ob::partiallastline) = bufendline(cb, b_num(cb, ob::bufchars));
 }
 
 // The numbered buffers age by renaming: the first of 9..2 that is missing

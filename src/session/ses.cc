@@ -604,20 +604,19 @@ CacheBlock *findblock(BlockNo n) {
 constexpr uint32_t READAHEAD = 31, MISSGAP = 8;
 BlockNo lastmiss = 0;        // the last text block read
 std::vector<uint8_t> runbuf; // where a run is read
-uint32_t runwanted = 0;      // bit k: block n+k of the run is taken
 
+// The blocks to read along with n: bit k stands for block n+k.
 uint32_t readahead(BlockNo n) {
-    uint32_t more = 0;
-    runwanted = 0;
+    uint32_t wanted = 0, more = 0;
     const uint32_t most = static_cast<uint32_t>(std::clamp(o_num(og::blkcache) / 4, 0L, long{READAHEAD}));
     if (n > lastmiss && n - lastmiss <= MISSGAP)
         for (uint32_t k = 1; k <= most && n + k < refs.size(); ++k)
             if (refcount(n + k) > 0 && !peek(n + k)) {
                 more = k;
-                runwanted |= 1u << k;
+                wanted |= 1u << k;
             }
     lastmiss = n + more;
-    return more;
+    return wanted;
 }
 
 CacheBlock *newrecord(BlockNo n, BlockType type) {
@@ -1009,7 +1008,8 @@ CacheBlock *seslock(BlockNo n, BlockType type) {
     if (!rec) {
         rec = newrecord(n, type);
         ++rec->locks; // kept while it and the blocks read with it come in
-        const uint32_t more = type == BLK_TEXT ? readahead(n) : 0;
+        const uint32_t wanted = type == BLK_TEXT ? readahead(n) : 0;
+        const uint32_t more = wanted ? static_cast<uint32_t>(std::bit_width(wanted)) - 1 : 0;
         if (more == 0) {
             blkread({rec->buf.get(), bsize}, n);
         } else {
@@ -1025,7 +1025,7 @@ CacheBlock *seslock(BlockNo n, BlockType type) {
         // own read, should it come, names it.
         for (uint32_t i = 1; i <= more; ++i) {
             const uint8_t *b = runbuf.data() + static_cast<std::size_t>(i) * bsize;
-            if (!(runwanted >> i & 1) || !goodsum(b, n + i))
+            if (!(wanted >> i & 1) || !goodsum(b, n + i))
                 continue;
             CacheBlock *ahead = newrecord(n + i, type);
             std::memcpy(ahead->buf.get(), b, bsize);
