@@ -164,7 +164,7 @@ void afterchange(const Mark &from, const Mark &to, long lines, long delta, const
     if (bufhooks.muadjust)
         bufhooks.muadjust(from, to, delta);
     markadjust(from, to, delta);
-    if (BufLines::following())
+    if (BufLines::following(buf))
         BufLines::changed(buf, shape);
 }
 
@@ -178,7 +178,7 @@ void bufreplace(const Mark &from, const Mark &to, const char *text, long length)
         return;
     takedueversion(buf);
     BufLines::Change shape{};
-    if (BufLines::following()) {
+    if (BufLines::following(buf)) {
         const auto [newlines, tail] = textlines(text, length);
         shape = linechange(f, t, length, newlines, tail);
     }
@@ -200,7 +200,7 @@ void bufpaste(const Mark &dest, const Mark &from, const Mark &to) {
         return;
     takedueversion(buf);
     BufLines::Change shape{};
-    if (BufLines::following()) {
+    if (BufLines::following(buf)) {
         long tail = 0; // the pasted text's characters after its last newline
         {
             const Mark last = markat(f.buffer, t.offset - 1);
@@ -300,7 +300,7 @@ long bufundo(const Mark &cursor, long n) {
     }
     if (bufhooks.muadjust)
         bufhooks.muadjust(markat(buf, 0), markat(buf, ver->chars), 0);
-    if (BufLines::following())
+    if (BufLines::following(buf))
         BufLines::changed(buf, shape);
     const long newcursor = ver->cursor;
     delete ver;

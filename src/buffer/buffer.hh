@@ -321,9 +321,10 @@ public:
         long line, removed, inserted, firstto, lastto;
     };
     static void changed(Buffer *buf, const Change &c);
-    // Is any set of lines following a buffer? The editing functions take
-    // the shape of a change only then.
-    static bool following();
+    // Is any set of lines following buf? The editing functions take the
+    // shape of a change only then (a cut buffer filled while a global
+    // command runs is followed by none).
+    static bool following(const Buffer *buf);
 
 private:
     Buffer *buf_;

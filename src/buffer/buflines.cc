@@ -23,7 +23,9 @@ BufLines::BufLines(Buffer *buf, long first) : buf_(buf), base_(first) { active.p
 
 BufLines::~BufLines() { std::erase(active, this); }
 
-bool BufLines::following() { return !active.empty(); }
+bool BufLines::following(const Buffer *buf) {
+    return std::ranges::any_of(active, [buf](const BufLines *s) { return s->buf_ == buf; });
+}
 
 void BufLines::changed(Buffer *buf, const Change &c) {
     for (BufLines *s : active)
