@@ -16,13 +16,6 @@ editor= child=
 # However the check ends, nothing it started stays held: strace goes first,
 # since a process it holds at the exec ends only once strace lets it go.
 trap 'kill -KILL $tracer $child 2>/dev/null; true' EXIT
-# childof PID: a process whose parent is PID (the fields of a stat line
-# after the command's name, which ends at the last ")", are the state and
-# the parent).
-childof() {
-    cat /proc/[0-9]*/stat 2>/dev/null |
-        awk -v p="$1" '{ pid = $1; sub(/.*\) /, ""); if ($2 == p) { print pid; exit } }'
-}
 until_ "the editor to start" eval 'editor=$(childof $tracer); test -n "$editor"'
 # The editor's child, held at its exec with the session file among its
 # descriptors.

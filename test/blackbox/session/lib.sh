@@ -50,6 +50,14 @@ thaw() {
     kill -CONT "$1"
 }
 
+# childof PID: a process whose parent is PID (the fields of a stat line
+# after the command's name, which ends at the last ")", are the state and
+# the parent).
+childof() {
+    cat /proc/[0-9]*/stat 2>/dev/null |
+        awk -v p="$1" '{ pid = $1; sub(/.*\) /, ""); if ($2 == p) { print pid; exit } }'
+}
+
 # reap PID: waits for the background process; its exit status is then in $st
 # (not in a command substitution: a subshell cannot wait for it).
 reap() {

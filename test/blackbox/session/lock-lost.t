@@ -16,10 +16,6 @@ strace -qq -o /dev/null -P "$PWD/s.ses" -e trace=fcntl -e inject=fcntl:delay_ent
 tracer=$!
 editor= holder=
 trap 'kill -KILL $tracer $editor $holder 2>/dev/null || true' EXIT
-childof() {
-    cat /proc/[0-9]*/stat 2>/dev/null |
-        awk -v p="$1" '{ pid = $1; sub(/.*\) /, ""); if ($2 == p) { print pid; exit } }'
-}
 until_ "the editor to start" eval 'editor=$(childof $tracer); test -n "$editor"'
 # held at the fcntl (72) that takes the lock again, its read descriptor closed
 heldatrelock() {
