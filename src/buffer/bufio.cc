@@ -245,9 +245,9 @@ bool bufwrite(const Mark &from, const Mark &to, const char *filename, bool force
     // per block; a filter gets each block as it comes.
     constexpr std::size_t WRITEPIECE = 64 * 1024;
     std::string piece;
-    const auto flush = [&] {
-        const long n = static_cast<long>(piece.size());
-        const bool ok = iowrite(piece) == n;
+    const auto flush = [&](std::string_view text) {
+        const long n = static_cast<long>(text.size());
+        const bool ok = iowrite(text) == n;
         piece.clear();
         if (!ok) {
             // a file's own error, and what became of the file, come from
@@ -270,15 +270,21 @@ bool bufwrite(const Mark &from, const Mark &to, const char *filename, bool force
                 return false;
             }
             const long n = std::min(scan.right(), end.offset - o);
-            piece.append(scan.get(), static_cast<std::size_t>(n));
-            if ((filter || piece.size() >= WRITEPIECE) && !flush())
-                return false;
+            const std::string_view block(scan.get(), static_cast<std::size_t>(n));
+            if (filter) {
+                if (!flush(block))
+                    return false;
+            } else {
+                piece.append(block);
+                if (piece.size() >= WRITEPIECE && !flush(piece))
+                    return false;
+            }
             o += n;
             const Mark next = markat(buf, o);
             if (o < end.offset)
                 scan.seek(&next);
         }
-        if (!piece.empty() && !flush())
+        if (!piece.empty() && !flush(piece))
             return false;
     }
     if (!ioclose()) // a failing filter has been reported too

@@ -123,25 +123,28 @@ Window *modewin(Buffer *buf) {
 
 // The buffer names of the numbered and named cut buffers, made once: the
 // numbered buffers are looked up and renamed for every deletion.
-const std::array<std::string, 36> named = [] {
-    std::array<std::string, 36> n;
-    for (int i = 0; i < 36; ++i)
-        n[static_cast<std::size_t>(i)] = std::string("Kovra cut buffer ") + "123456789abcdefghijklmnopqrstuvwxyz"[i];
-    return n;
-}();
-const std::string &numname(int digit) { return named[static_cast<std::size_t>(digit - 1)]; }
+const std::string &named(std::size_t i) {
+    static const std::array<std::string, 36> names = [] {
+        std::array<std::string, 36> n;
+        for (std::size_t k = 0; k < n.size(); ++k)
+            n[k] = std::string("Kovra cut buffer ") + "123456789abcdefghijklmnopqrstuvwxyz"[k];
+        return n;
+    }();
+    return names[i];
+}
+const std::string &numname(int digit) { return named(static_cast<std::size_t>(digit - 1)); }
 
 // The buffer name of a cut buffer name, empty for none.
 const std::string &cutname(int name) {
     static const std::string clipboard = "Kovra clipboard", input = "Kovra previous input", none;
     if (name == 0)
-        return named[0];
+        return named(0);
     if (name >= 'A' && name <= 'Z')
         name += 'a' - 'A';
     if (name >= '1' && name <= '9')
-        return named[static_cast<std::size_t>(name - '1')];
+        return named(static_cast<std::size_t>(name - '1'));
     if (name >= 'a' && name <= 'z')
-        return named[static_cast<std::size_t>(name - 'a' + 9)];
+        return named(static_cast<std::size_t>(name - 'a' + 9));
     if (name == '<' || name == '>' || name == '^')
         return clipboard;
     if (name == '.')

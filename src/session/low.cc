@@ -213,8 +213,8 @@ BlockNo newhead() {
     return h;
 }
 
-std::string cutname(std::string_view name) {
-    return std::string(name.substr(0, std::min<std::size_t>(name.size(), maxname())));
+std::string_view cutname(std::string_view name) {
+    return name.substr(0, std::min<std::size_t>(name.size(), maxname()));
 }
 
 void putrecord(uint8_t *p, const Head &x) {
@@ -1001,6 +1001,12 @@ struct LineCacheEntry {
 std::array<LineCacheEntry, 4> linecache;
 unsigned lineidx = 0;
 
+// Keeps where line begins in head's text, in place of the oldest entry.
+void remember(BlockNo head, uint64_t gen, long line, uint64_t offset) {
+    linecache[lineidx] = {head, gen, static_cast<uint64_t>(line), offset};
+    lineidx = (lineidx + 1) % linecache.size();
+}
+
 // The lines of the offsets asked last, while their tree is unchanged: a
 // change's two ends and the cursor are asked again and again while a
 // command runs.
@@ -1539,7 +1545,7 @@ void lowinit(LowProc proc) {
 
 BlockNo lowalloc(std::string_view name) {
     const BlockNo h = newhead();
-    hd(h).name = cutname(name);
+    hd(h).name.assign(cutname(name));
     place(h);
     return h;
 }
@@ -1566,12 +1572,12 @@ void lowfree(BlockNo head) {
 
 void lowtitle(BlockNo head, std::string_view name) {
     Head &x = hd(head);
-    const std::string_view cut = name.substr(0, std::min<std::size_t>(name.size(), maxname()));
+    const std::string_view cut = cutname(name);
     if (cut.size() == x.name.size()) {
         // The record keeps its size, and its place: the numbered cut
         // buffers are renamed so for every line deleted.
-        if (std::memcmp(cut.data(), x.name.data(), cut.size()) != 0) {
-            std::memcpy(x.name.data(), cut.data(), cut.size());
+        if (cut != x.name) {
+            x.name.assign(cut);
             touch(head);
         }
         return;
@@ -1654,8 +1660,7 @@ long lowline(BlockNo head, long line) {
     if (r > x.lines)
         return static_cast<long>(x.chars);
     if (const long near = linenear(head, x, static_cast<uint64_t>(line)); near >= 0) {
-        linecache[lineidx] = {head, x.gen, static_cast<uint64_t>(line), static_cast<uint64_t>(near)};
-        lineidx = (lineidx + 1) % linecache.size();
+        remember(head, x.gen, line, static_cast<uint64_t>(near));
         return near;
     }
     // The leaf holding the r-th newline: the finger's, or one found from the root.
@@ -1696,8 +1701,7 @@ long lowline(BlockNo head, long line) {
         }
         o = before.chars + static_cast<uint64_t>(at - q);
     }
-    linecache[lineidx] = {head, x.gen, static_cast<uint64_t>(line), o};
-    lineidx = (lineidx + 1) % linecache.size();
+    remember(head, x.gen, line, o);
     return static_cast<long>(o);
 }
 

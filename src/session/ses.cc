@@ -434,7 +434,9 @@ BlockNo pickfree() {
     // it takes is not known.
     const BlockNo want = handed > 0 ? RUN : std::min<BlockNo>(lastneed + 2, RUN);
     if (runnext >= first && runnext < size && bit(freemask, runnext)) {
-        const BlockNo ahead = handed > 0 ? want : freeahead(runnext, want);
+        if (handed > 0)
+            return runnext;
+        const BlockNo ahead = freeahead(runnext, want);
         if (ahead == want || runnext + ahead == size)
             return runnext;
     }
