@@ -61,6 +61,12 @@ std::string loneform(Chr c) {
     return std::string(f.text, f.len);
 }
 
+// A character w cells wide starting at column col leaves the row's last
+// cell as a filler and starts on the next row.
+bool fillerbefore(int w, long col, const Layout &l) {
+    return w == 2 && l.rowcols > 1 && (col + l.lead) % l.rowcols == l.rowcols - 1;
+}
+
 // Cells the character c takes when it starts at column col; with a filler
 // before a character of two cells, 3.
 long cellwidth(Chr c, long col, const Layout &l) {
@@ -69,7 +75,7 @@ long cellwidth(Chr c, long col, const Layout &l) {
     const int w = chrwidth(c, l.enc);
     if (w == 0 && col == 0)
         return static_cast<long>(loneform(c).size());
-    if (w == 2 && l.rowcols > 1 && (col + l.lead) % l.rowcols == l.rowcols - 1)
+    if (fillerbefore(w, col, l))
         return 3;
     return w;
 }
@@ -370,8 +376,7 @@ const char *utf8line(const Layout &lay, DrawFunc draw, Scan &scan, const char *p
                 if (chrisbad(ch.code))
                     break;
                 const int w = chrwideinfo(ch.code).width;
-                if (w > 2 || (w == 0 && col + cells == 0) ||
-                    (w == 2 && lay.rowcols > 1 && (col + cells + lay.lead) % lay.rowcols == lay.rowcols - 1))
+                if (w > 2 || (w == 0 && col + cells == 0) || fillerbefore(w, col + cells, lay))
                     break;
                 n += ch.len;
                 cells += w;

@@ -298,8 +298,7 @@ bool putcell(unsigned char c, char font, long offset) {
 // nonascii says the terminal shows none, each of its cells is a '.'.
 bool pututf8(Chr ch, char font, long offset) {
     const int w = chrwidth(ch, Enc::utf8);
-    const char na = o_letter(og::nonascii);
-    if (na == 'n' || na == 's') {
+    if (!d.utf8cells) {
         for (int i = 0; i < w; ++i)
             if (!putcell('.', font, offset))
                 return false;
@@ -406,7 +405,8 @@ bool drawchar(const char *text, long count, char font, long offset) {
     }
     if (!d.utf8 || offset < 0) {
         for (long i = 0; i < count; ++i) {
-            i += fastrun(text + i, count - i, font, offset + i);
+            if (offset >= 0)
+                i += fastrun(text + i, count - i, font, offset + i);
             if (i < count && !putcell(static_cast<unsigned char>(text[i]), font, offset < 0 ? offset : offset + i))
                 return false;
         }

@@ -181,10 +181,10 @@ std::string exname(std::string_view name);
 // window's ex output; the offset of the start of the last line printed (the
 // mark's offset for style 0).
 long exprintlines(Window *win, const Mark *mark, long count, int style);
-// Shifts the lines first..last of buf by one shiftwidth to the right or
-// left, as ">" and "<" do (win nullptr: none); forced shifts empty lines too.
-[[nodiscard]] CommandResult exshiftlines(Window *win, Buffer *buf, long first, long last,
-                                         bool right, bool forced);
+// Shifts the lines first..last of buf by repeat shiftwidths to the right
+// or left, as ">" and "<" do; forced shifts empty lines too.
+[[nodiscard]] CommandResult exshiftlines(Buffer *buf, long first, long last, bool right, bool forced,
+                                         long repeat = 1);
 
 // The handlers of the line-editing commands.
 CommandResult ex_append(ExCommand &xinf);

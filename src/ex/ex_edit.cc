@@ -294,14 +294,13 @@ CommandResult ex_read(ExCommand &xinf) {
     return CMD_DONE;
 }
 
-CommandResult ex_shift(ExCommand &xinf) {
-    Buffer *buf = xinf.rangestart->buffer;
+CommandResult exshiftlines(Buffer *buf, long first, long last, bool right, bool forced, long repeat) {
     const long tabstop = std::max<long>(1, b_num(buf, ob::tabstop));
-    long amount = b_num(buf, ob::shiftwidth) * xinf.repeat;
-    if (xinf.ident == EX_SHIFTL)
+    long amount = b_num(buf, ob::shiftwidth) * repeat;
+    if (!right)
         amount = -amount;
     const bool autotab = b_bool(buf, ob::autotab);
-    for (long line = xinf.firstline; line <= xinf.lastline; ++line) {
+    for (long line = first; line <= last; ++line) {
         if (guipoll(false))
             return CMD_ERROR;
         const long start = exlinestart(buf, line);
@@ -312,7 +311,7 @@ CommandResult ex_shift(ExCommand &xinf) {
             const char *cp = scan.get();
             for (; cp && (*cp == ' ' || *cp == '\t'); cp = scan.next(), ++end)
                 col = *cp == ' ' ? col + 1 : (col / tabstop + 1) * tabstop;
-            if ((!cp || *cp == '\n') && end == start && !xinf.forced)
+            if ((!cp || *cp == '\n') && end == start && !forced)
                 continue;
         }
         const long newcol = std::max(0L, col + amount);
@@ -325,25 +324,15 @@ CommandResult ex_shift(ExCommand &xinf) {
         const Mark from{nullptr, buf, start}, to{nullptr, buf, end};
         bufreplace(from, to, ws.data(), static_cast<long>(ws.size()));
     }
-    const long lines = xinf.lastline - xinf.firstline + 1;
+    const long lines = last - first + 1;
     if (o_num(og::report) && lines >= o_num(og::report))
-        msg(LEVEL_INFO, "[ds]$1 lines $2ed", lines, xinf.name);
+        msg(LEVEL_INFO, "[ds]$1 lines $2ed", lines, right ? ">" : "<");
     return CMD_DONE;
 }
 
-CommandResult exshiftlines(Window *win, Buffer *buf, long first, long last, bool right, bool forced) {
-    ExCommand x;
-    x.win = win;
-    x.position = Mark{nullptr, buf, exlinestart(buf, first)};
-    x.firstline = first;
-    x.lastline = last;
-    x.rangestart = markalloc(buf, x.position.offset);
-    x.rangeend = markalloc(buf, exlinestart(buf, last + 1));
-    x.ident = right ? EX_SHIFTR : EX_SHIFTL;
-    x.tableindex = exindexof(x.ident);
-    x.name = cmdnames[static_cast<std::size_t>(x.tableindex)].name;
-    x.forced = forced;
-    return ex_shift(x);
+CommandResult ex_shift(ExCommand &xinf) {
+    return exshiftlines(xinf.rangestart->buffer, xinf.firstline, xinf.lastline, xinf.ident == EX_SHIFTR,
+                        xinf.forced, xinf.repeat);
 }
 
 CommandResult ex_undo(ExCommand &xinf) {

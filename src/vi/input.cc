@@ -465,7 +465,7 @@ void shiftline(Window *win, EditState *st, bool right) {
         }
     }
     // the line being typed shifts even while it is empty
-    if (exshiftlines(win, buf, line, line, right, true) != CMD_DONE)
+    if (exshiftlines(buf, line, line, right, true) != CMD_DONE)
         return;
     cur->offset = std::max(start, b_num(buf, ob::bufchars) - fromend);
     if (st->top->buffer == buf && st->top->offset > cur->offset)

@@ -195,7 +195,7 @@ CommandResult oper(Window *win, ViCommand &vinf, Mark *from, Mark *to) {
     case '>': {
         const long first = markline(*from);
         const long last = to->offset > from->offset ? markline(Mark{nullptr, to->buffer, to->offset - 1}) : first;
-        r = exshiftlines(nullptr, from->buffer, first, last, vinf.oper == '>', false);
+        r = exshiftlines(from->buffer, first, last, vinf.oper == '>', false);
         front = true;
         break;
     }
